@@ -1,0 +1,67 @@
+// The message catalogue. The texts are the translation keys: change none of them.
+#include "driver/message_catalogue.h"
+
+#include <cstdlib>
+
+namespace {
+constexpr const char* kError = "Error message the TarvexCov tool";
+constexpr const char* kUsage = "Usage message the TarvexCov tool";
+constexpr const char* kWork = "Work message the TarvexCov tool";
+constexpr const char* kToolDirectoryComment =
+    "%1 is the name of the tool,%2 the name of a directorie";
+constexpr const char* kToolOnly = "%1 is the name of the tool";
+}  // namespace
+
+const CatalogueEntry kMessageCatalogue[] = {
+    {MessageId::InputDirectory, kError, "%1: FDC Input Files Directory: %2\n",
+     kToolDirectoryComment, false},
+    {MessageId::OutputDirectory, kError, "%1: FDC Output Files Directory: %2\n",
+     kToolDirectoryComment, false},
+    {MessageId::MalformedVersion, kError, "%1: Malformed Version Number (x.y.z.t expected)\n",
+     kToolOnly, false},
+    {MessageId::BadMajorVersion, kError, "%1: Bad Version Number (6.5.x.y expected)\n",
+     kToolOnly, false},
+    {MessageId::BadBuildVersion, kError, "%1: Bad Version Number (6.5.104.y expected)\n",
+     kToolOnly, false},
+    {MessageId::ProcessingVersion, kError, "Processing generated code from Tarvex (ver:%1).\n",
+     "%1 is the version of the Tarvex tool", false},
+    {MessageId::NoFdcFile, kError, "%1: No FDC file found in %2 !\n",
+     "%1 is the name of the tool, %2 the name of a directorie", false},
+    {MessageId::Analysing, kError, "%1: analysing %2\n",
+     "%1 is the name of the tool, %2 the name of the FDC file", false},
+    {MessageId::Usage, kUsage,
+     "Usage: TarvexCov <dir in> <dir out> <version>\n"
+     "\t<dir in> : Directory where code FDC files are located\n"
+     "\t<dir out>: Directory for new FDC files\n"
+     "\t<version> : Tarvex Version number (ex: \"6.5.341.0\")",
+     nullptr, false},
+    {MessageId::FilesUpdated, kUsage, "%1: %2 FDC Files updated\n",
+     "%1 is the name of the tool, %2 the amount of files computed", true},
+    {MessageId::CannotOpenFile, kError, "%1: Unable to open the file %2 !\n",
+     "%1 is the name of the tool, %2 the name of a file", false},
+    {MessageId::CannotCreateTemporary, kError,
+     "%1: Unable to create a temporary file on the current directory!\n", kToolOnly, false},
+    {MessageId::CannotCreateFile, kError, "%1: Unable to create the file %2 !\n",
+     "%1 is the name of the tool, %2 the name of a file", false},
+    {MessageId::SectionSummary, kWork,
+     "%1: Finding\n%2 Operation(s)\n%3 State(s)\n-> %4 EntryAction(s)\n,-> %5 ExitAction(s)\n"
+     "%6 Transition(s)\n -> %7 Guard(s) \n%8 ChoicePoint(s)\n",
+     "%1 is the name of the tool,%2 the amount of Operation,%3the amount of States;%4 The "
+     "amount of enter state, %5 the amount of exit state, %6 the amount of transitions, %7 "
+     "the amount of Guard, %8 the amount of choice points",
+     true},
+    {MessageId::NoStatesAndTransitions, kError, "%1: No States and Transitions ... \n",
+     kToolOnly, false},
+    {MessageId::UpToDate, kError, "%1: the file is up to date\n",
+     "%1 is the name of the tool,%2 the name of a file", false},
+    {MessageId::CatalogueNotLoaded, "Warning about the translator file load",
+     "%1: Cannot Open the translation file", kToolOnly, false},
+};
+
+const int kMessageCatalogueSize = sizeof(kMessageCatalogue) / sizeof(kMessageCatalogue[0]);
+
+const CatalogueEntry& catalogueEntry(MessageId id) {
+  for (const CatalogueEntry& entry : kMessageCatalogue)
+    if (entry.id == id) return entry;
+  std::abort();  // every id has an entry
+}

@@ -1,0 +1,38 @@
+// Every message the tool shows: the keys under which a catalogue translates it (context,
+// source text, comment) and whether it also goes into the report file.
+#pragma once
+
+enum class MessageId {
+  InputDirectory = 1,
+  OutputDirectory = 2,
+  MalformedVersion = 3,
+  BadMajorVersion = 4,
+  BadBuildVersion = 5,
+  ProcessingVersion = 6,
+  NoFdcFile = 7,
+  Analysing = 8,
+  Usage = 9,
+  FilesUpdated = 10,
+  CannotOpenFile = 11,
+  CannotCreateTemporary = 12,
+  CannotCreateFile = 13,
+  SectionSummary = 14,
+  NoStatesAndTransitions = 15,
+  UpToDate = 16,
+  CatalogueNotLoaded = 18,
+};
+
+struct CatalogueEntry {
+  MessageId id;
+  const char* context;
+  const char* source;
+  const char* comment;  // nullptr: the message has none
+  bool toReport;        // also written to the report file while it is open
+};
+
+// The entry of a message.
+const CatalogueEntry& catalogueEntry(MessageId id);
+
+// All entries, for checks that a translation covers each of them.
+extern const CatalogueEntry kMessageCatalogue[];
+extern const int kMessageCatalogueSize;

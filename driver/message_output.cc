@@ -1,0 +1,49 @@
+// Message output: translation, placeholder filling on bytes, and the two destinations.
+#include "driver/message_output.h"
+
+#include <vector>
+
+#include "driver/report_file.h"
+
+MessageTranslator messageTranslator = nullptr;
+FILE* messageOutput = stdout;
+
+std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args) {
+  auto isPlaceholder = [&](size_t i) {
+    return text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9';
+  };
+  // The k-th argument fills the k-th lowest placeholder number present in the text.
+  bool present[10] = {};
+  for (size_t i = 0; i < text.size(); ++i)
+    if (isPlaceholder(i)) present[text[i + 1] - '0'] = true;
+  const MessageArg* argFor[10] = {};
+  auto arg = args.begin();
+  for (int n = 1; n <= 9 && arg != args.end(); ++n)
+    if (present[n]) argFor[n] = arg++;
+
+  std::string result;
+  result.reserve(text.size() + 64);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (isPlaceholder(i) && argFor[text[i + 1] - '0'] != nullptr) {
+      result += argFor[text[i + 1] - '0']->bytes;
+      ++i;
+    } else {
+      result.push_back(text[i]);
+    }
+  }
+  return result;
+}
+
+std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args) {
+  const CatalogueEntry& entry = catalogueEntry(id);
+  std::string text = messageTranslator ? messageTranslator(entry) : std::string(entry.source);
+  return fillPlaceholders(text, args);
+}
+
+void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
+  std::string text = composeMessage(id, args);
+  printRaw(text);
+  if (catalogueEntry(id).toReport) writeToReport(text);
+}
+
+void printRaw(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), messageOutput); }

@@ -1,0 +1,48 @@
+// Translation through Qt Core: QCoreApplication, QTranslator and the system locale name.
+#include <QCoreApplication>
+#include <QLocale>
+#include <QString>
+#include <QTranslator>
+
+#include <memory>
+
+#include "driver/message_output.h"
+#include "driver/translation.h"
+
+namespace {
+// The application object keeps a reference to the argument count for its whole life.
+int applicationArgc = 0;
+std::unique_ptr<QCoreApplication> application;
+std::unique_ptr<QTranslator> translator;
+
+std::string translateWithQt(const CatalogueEntry& entry) {
+  return QCoreApplication::translate(entry.context, entry.source, entry.comment)
+      .toLocal8Bit()
+      .toStdString();
+}
+}  // namespace
+
+int startTranslation(int& argc, char** argv, const std::string& catalogueDirectory) {
+  applicationArgc = argc;
+  application = std::make_unique<QCoreApplication>(applicationArgc, argv);
+  const QString localeName = QLocale::system().name();
+  translator = std::make_unique<QTranslator>();
+  const QString catalogue = QStringLiteral("tarvexcov_") + localeName;
+  messageTranslator = translateWithQt;
+  if (translator->load(catalogue, QString::fromLocal8Bit(catalogueDirectory.c_str()))) {
+    QCoreApplication::installTranslator(translator.get());
+  } else {
+    // The warning is prepared for the record but not shown: a missing catalogue only means
+    // that the source texts are shown.
+    (void)composeMessage(MessageId::CatalogueNotLoaded, {kToolName});
+  }
+  argc = applicationArgc;
+  return argc;
+}
+
+void stopTranslation() {
+  messageTranslator = nullptr;
+  if (translator) QCoreApplication::removeTranslator(translator.get());
+  translator.reset();
+  application.reset();
+}

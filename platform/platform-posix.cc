@@ -1,0 +1,133 @@
+// The platform layer on POSIX systems: "/" paths, a sorted directory search that ignores the
+// case of ".fdc", binary-mode files (lines end as they are stored), and rename(2) moves.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/file_io.h"
+#include "platform/platform.h"
+
+const char kPathSeparator = '/';
+
+namespace {
+
+FILE* posixOpen(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+long posixRead(FILE* file, void* buffer, size_t size) {
+  size_t n = std::fread(buffer, 1, size, file);
+  if (n == 0 && std::ferror(file)) return -1;
+  return static_cast<long>(n);
+}
+
+bool posixWrite(FILE* file, const void* data, size_t size) {
+  return std::fwrite(data, 1, size, file) == size;
+}
+
+bool posixFlush(FILE* file) { return std::fflush(file) == 0; }
+
+bool posixSync(FILE* file) {
+  int fd = fileno(file);
+  if (fd < 0) return true;  // a stream without a descriptor (memory) has nothing to sync
+  if (fdatasync(fd) == 0) return true;
+  return errno == EINVAL || errno == EROFS;  // special files cannot be synced
+}
+
+bool posixClose(FILE* file) { return std::fclose(file) == 0; }
+
+bool posixRemove(const char* path) { return std::remove(path) == 0; }
+
+bool posixReplace(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+bool posixRenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  // Without an atomic no-replace rename: a hard link fails when the target exists.
+  if (link(from, to) != 0) return false;
+  unlink(from);
+  return true;
+}
+
+bool endsWithFdc(const std::string& name) {
+  if (name.size() < 4) return false;
+  static const char kSuffix[] = ".fdc";
+  for (size_t i = 0; i < 4; ++i) {
+    char c = name[name.size() - 4 + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kSuffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const FileHooks platformFileHooks = {posixOpen,  posixRead,   posixWrite,
+                                     posixFlush, posixSync,   posixClose,
+                                     posixRemove, posixReplace, posixRenameNoReplace};
+FileHooks fileHooks = platformFileHooks;
+
+std::string joinPath(std::string_view dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path.append(dir);
+  path.push_back(kPathSeparator);
+  path.append(name);
+  return path;
+}
+
+std::vector<std::string> findFdcFiles(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code error;
+  fs::directory_iterator it(fs::path(dir), error);
+  if (error) return names;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    std::string name = it->path().filename().native();
+    if (!endsWithFdc(name)) continue;
+    std::error_code statError;
+    if (fs::is_directory(it->path(), statError)) continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(), "rb"); }
+
+FILE* createTemporaryFile(const std::string& path) {
+  return fileHooks.open(path.c_str(), "w+b");
+}
+
+FILE* createWorkingFile(const std::string& target, std::string& workPath) {
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    workPath = target + ".tvx" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    errno = 0;
+    FILE* file = fileHooks.open(workPath.c_str(), "wbx");
+    if (file != nullptr) return file;
+    if (errno != EEXIST) break;
+  }
+  workPath.clear();
+  return nullptr;
+}
+
+FILE* createReportFile(const std::string& path) { return fileHooks.open(path.c_str(), "wb"); }
+
+int exitStatusFor(int count) {
+  // A POSIX exit status has 8 bits: 255 stays for the rejected version.
+  if (count < 0) return 255;
+  return count > 254 ? 254 : count;
+}

@@ -1,0 +1,37 @@
+// What the tool needs from the operating system: path joining, the search for FDC files,
+// file identity, and the ways files are opened, created and moved into place.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The separator put between a directory argument and a file name.
+extern const char kPathSeparator;
+
+// `dir`, the separator, then `name`; the separator is added even when `dir` ends in one.
+std::string joinPath(std::string_view dir, std::string_view name);
+
+// The names (without directory) of the FDC files in `dir`, in the order they are processed.
+// Empty when the directory does not exist or holds none.
+std::vector<std::string> findFdcFiles(const std::string& dir);
+
+// True when both paths exist and name the same file.
+bool sameFile(const std::string& a, const std::string& b);
+
+// Opens an FDC file for reading.
+FILE* openInputFile(const std::string& path);
+
+// Creates (or empties) the per-section temporary file for writing and reading back.
+FILE* createTemporaryFile(const std::string& path);
+
+// Creates a new, unique working file beside `target`, its name starting with the name of
+// `target`; stores its path in `workPath`. Returns nullptr when none can be created.
+FILE* createWorkingFile(const std::string& target, std::string& workPath);
+
+// Creates (or empties) the report file.
+FILE* createReportFile(const std::string& path);
+
+// The exit status for the number of files updated, or for -1 after a rejected version.
+int exitStatusFor(int count);

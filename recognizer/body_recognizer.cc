@@ -1,0 +1,188 @@
+// Body recognizer: transition, choice-point and guard markers go to the branch binder; state,
+// entry, exit and operation markers wait for the branch line that binds them.
+#include "recognizer/body_recognizer.h"
+
+#include <memory>
+
+#include "recognizer/branch_binder.h"
+#include "rewriter/fdc_records.h"
+#include "rewriter/scan_context.h"
+#include "rewriter/section_prologue.h"
+
+namespace {
+
+bool isTransitionMarkerLine(const std::string& line) {
+  if (scanContext.dialect == MarkerDialect::ElementMarkers)
+    return contains(line, TransitionMarkerTag) || contains(line, ChoicePointMarkerTag);
+  return contains(line, ClassifierTag) &&
+         (contains(line, TransitionTag) || contains(line, ChoicePointTag));
+}
+
+bool isElementMarkerLine(const std::string& line) {
+  return contains(line, scanContext.dialect == MarkerDialect::ElementMarkers ? ModelMarker
+                                                                             : ClassifierTag);
+}
+
+void ensureCapsuleRecord(OutputStream& out) {
+  if (scanContext.capsuleWritten) return;
+  writeUnknownCapsuleRecord(out);
+  scanContext.capsuleWritten = true;
+}
+
+// Transition, choice point or guard: named, counted, listed, and handed to the binder.
+// Returns false when the name has no closing apostrophe and the line is to be kept.
+bool startTransition(std::string& line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  ensureCapsuleRecord(out);
+  size_t tag = line.find(TransitionTag);
+  size_t nameStart = tag != std::string::npos ? tag + TransitionTag.size()
+                                              : line.find(ChoicePointTag) + ChoicePointTag.size();
+  size_t nameEnd = line.find('\'', nameStart);
+  if (nameEnd == std::string::npos) return false;
+  line.resize(nameEnd);
+  const std::string_view name = std::string_view(line).substr(nameStart);
+  ctx.pendingName.assign(name.substr(0, kMaxPendingName));
+  ctx.branchBound = false;
+  // The kind is decided on the line as cut: a guard tag behind the name is not seen.
+  if (contains(line, GuardTag)) {
+    ctx.pendingKind = PendingGuard;
+    ++ctx.guardCount;
+  } else if (contains(line, TransitionTag)) {
+    ctx.pendingKind = PendingTransition;
+    ++ctx.transitionCount;
+  } else {
+    ctx.pendingKind = PendingChoicePoint;
+    ++ctx.choicePointCount;
+  }
+  ctx.state = ScanState::BranchWait;
+  appendElement(ctx.transitionList, ModelElement{std::string(), std::string(name), 0});
+  return true;
+}
+
+struct ElementTag {
+  std::string_view tag;
+  const char* kind;
+  bool stateFlag, operationFlag, entryFlag, exitFlag;
+};
+
+constexpr ElementTag kElementTags[] = {
+    {ExitTag, "exit", true, false, false, true},
+    {EnterTag, "enter", true, false, true, false},
+    {StateTag, "state", true, false, false, false},
+    {OperationTag, "operation", false, true, false, false},
+};
+
+// State, entry action, exit action, operation: a fresh pending element per tag present.
+void startPendingElement(std::string& line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  if (!ctx.capsuleWritten) {
+    size_t classifier = line.find(ClassifierTag);
+    if (classifier != std::string::npos)
+      writeCapsuleRecord(line, classifier + ClassifierTag.size(), out);
+    else
+      writeUnknownCapsuleRecord(out);
+    ctx.capsuleWritten = true;
+  }
+  size_t found[4];
+  size_t first = std::string::npos;
+  for (int i = 0; i < 4; ++i) {
+    found[i] = line.find(kElementTags[i].tag);
+    if (found[i] != std::string::npos && first == std::string::npos) first = i;
+  }
+  if (found[3] != std::string::npos) ctx.operationMarkerSeen = true;
+  if (first == std::string::npos) return;
+  const size_t nameStart = found[first] + kElementTags[first].tag.size();
+  const size_t nameEnd = line.find('\'', nameStart);
+  if (nameEnd == std::string::npos) return;
+  line.resize(nameEnd);
+  const std::string name = line.substr(nameStart);
+  for (int i = 0; i < 4; ++i) {
+    if (found[i] == std::string::npos) continue;
+    const ElementTag& t = kElementTags[i];
+    auto element = std::make_unique<ModelElement>(ModelElement{t.kind, name, 0});
+    (t.operationFlag ? ctx.pendingOperation : ctx.pendingElement) = std::move(element);
+    ctx.pendingStateFlag = t.stateFlag;
+    ctx.pendingOperationFlag = t.operationFlag;
+    ctx.pendingEntryFlag = t.entryFlag;
+    ctx.pendingExitFlag = t.exitFlag;
+  }
+}
+
+// A branch line binds whatever is pending and writes its records.
+void bindPendingElements(const std::string& line, size_t mark, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  ensureCapsuleRecord(out);
+  int32_t id = 0;
+  if (!readBranchId(line, mark, id)) return;
+
+  if (ctx.pendingStateFlag && ctx.pendingElement) {
+    ctx.pendingStateFlag = false;
+    ++ctx.stateCount;
+    ModelElement& pending = *ctx.pendingElement;
+    pending.branchId = id;
+    // The first element of a name stands for the state; a later one of another kind is
+    // bound and counted but not listed.
+    const ModelElement* first = findElement(ctx.stateList, pending.name);
+    if (first == nullptr || first->kind == pending.kind) {
+      if (ctx.inlineStateCount != 0) {
+        writeRecord(out, StateRecord, {pending.name, id, pending.name});
+        ++ctx.inlineStateCount;
+      }
+      ++ctx.stateListLength;
+      appendElement(ctx.stateList, pending);
+    }
+  }
+  if (ctx.pendingExitFlag && ctx.pendingElement) {
+    const std::string& name = ctx.pendingElement->name;
+    ++ctx.exitActionCount;
+    writeRecord(out, ExitActionRecord, {name, ctx.capsuleName, name, name});
+    writeBytes(out, line);
+    ctx.pendingExitFlag = false;
+    ctx.state = ScanState::ExitCopy;
+  }
+  if (ctx.pendingEntryFlag && ctx.pendingElement) {
+    const std::string& name = ctx.pendingElement->name;
+    ++ctx.entryActionCount;
+    writeRecord(out, EntryActionRecord, {name, ctx.capsuleName, name, name});
+    writeBytes(out, line);
+    ctx.pendingEntryFlag = false;
+    ctx.state = ScanState::EntryCopy;
+  }
+  if (ctx.pendingOperationFlag && ctx.pendingOperation) {
+    ctx.pendingOperationFlag = false;
+    if (ctx.operationHasNode) {
+      const std::string& name = ctx.pendingOperation->name;
+      ++ctx.operationCount;
+      writeRecord(out, OperationRecord, {name, ctx.capsuleName, name, name});
+      writeBytes(out, line);
+      ctx.state = ScanState::OperationCopy;
+    }
+  }
+}
+
+}  // namespace
+
+void recognizeBodyLine(std::string& line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
+  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
+    ctx.operationMarkerSeen = false;
+    ctx.operationHasNode = contains(line, NodeWord);
+  }
+  if (isTransitionMarkerLine(line)) {
+    if (startTransition(line, out)) return;
+  } else if (isElementMarkerLine(line)) {
+    startPendingElement(line, out);
+  } else if (contains(line, InlineChainsStart)) {
+    ctx.pendingStateFlag = ctx.pendingOperationFlag = false;
+    ctx.pendingExitFlag = ctx.pendingEntryFlag = false;
+    ctx.state = ScanState::InlineChain;
+    ensureCapsuleRecord(out);
+    return;
+  } else if (size_t mark = line.find(BranchMark); mark != std::string::npos) {
+    bindPendingElements(line, mark, out);
+  } else if (ctx.stateListLength == 0 && contains(line, BehaviorFunctionNode)) {
+    ++ctx.inlineStateCount;
+  }
+  ctx.heldLine = line;
+}

@@ -1,0 +1,90 @@
+// Branch binder: record head, link clause or jump record, then the branch's code.
+#include "recognizer/branch_binder.h"
+
+#include "rewriter/fdc_records.h"
+#include "rewriter/scan_context.h"
+
+namespace {
+
+bool endsNode(const std::string& line) {
+  return contains(line, EndOfNodeMarker) || contains(line, CoverageModelEnd);
+}
+
+bool isUserCodeMarkerLine(const std::string& line) {
+  return contains(line, UserCodeBegin) || contains(line, UserCodeEnd);
+}
+
+// The jump record, or a bare node end when the comment gives no jump name.
+void writeJump(const std::string& line, size_t comment, int32_t id, OutputStream& out) {
+  const size_t equals = comment + JumpNameComment.size();
+  const size_t semicolon =
+      equals < line.size() && line[equals] == '=' ? line.find(';', equals + 1) : std::string::npos;
+  if (semicolon == std::string::npos) {
+    writeBytes(out, NodeEnd);
+    return;
+  }
+  const std::string_view text(line);
+  size_t textEnd = line.find("*/", semicolon + 1);
+  if (textEnd == std::string::npos) textEnd = line.size();
+  writeRecord(out, JumpRecord,
+              {id, text.substr(equals + 1, semicolon - equals - 1),
+               text.substr(semicolon + 1, textEnd - semicolon - 1)});
+}
+
+void writeBoundRecord(const std::string& line, int32_t id, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  const size_t jump = line.find(JumpNameComment);
+  const bool linked = jump == std::string::npos;
+  writeBytes(out, ctx.heldLine);
+  ctx.heldLine.clear();
+  const std::string& name = ctx.pendingName;
+  if (ctx.pendingKind == PendingGuard) {
+    writeRecord(out, GuardRecordHead, {name});
+    if (linked) writeRecord(out, LinkClause, {ctx.capsuleName, name});
+    writeRecord(out, GuardLabel, {name});
+  } else {
+    writeRecord(out, ctx.pendingKind == PendingTransition ? TransitionRecordHead
+                                                          : ChoicePointRecordHead,
+                {name, id, name});
+    if (linked) writeRecord(out, LinkClause, {ctx.capsuleName, name});
+    writeBytes(out, RecordHeadEnd);
+  }
+  if (linked) {
+    writeBytes(out, line);
+    return;
+  }
+  writeJump(line, jump, id, out);
+  ctx.heldLine.clear();
+  ctx.state = ScanState::Body;
+}
+
+}  // namespace
+
+bool readBranchId(const std::string& line, size_t mark, int32_t& id) {
+  const size_t idStart = mark + BranchMark.size();
+  const size_t blank = line.find(' ', idStart);
+  if (blank == std::string::npos) return false;
+  id = decimalValue(std::string_view(line).substr(idStart, blank - idStart));
+  return true;
+}
+
+void bindBranch(std::string& line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  // An element without a name binds and writes nothing, but its node still ends.
+  if (!ctx.pendingName.empty()) {
+    if (!ctx.branchBound) {
+      const size_t mark = line.find(BranchMark);
+      int32_t id = 0;
+      if (mark != std::string::npos && readBranchId(line, mark, id)) {
+        ctx.branchBound = true;
+        writeBoundRecord(line, id, out);
+      }
+    } else if (!isUserCodeMarkerLine(line)) {
+      writeBytes(out, line);
+    }
+  }
+  if (endsNode(line)) {
+    ctx.state = ScanState::Body;
+    ctx.heldLine.clear();
+  }
+}

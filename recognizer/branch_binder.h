@@ -1,0 +1,13 @@
+// The handler that binds a pending transition, choice point or guard to the next branch line
+// and copies that branch's code under its record.
+#pragma once
+
+#include <string>
+
+#include "platform/file_io.h"
+
+void bindBranch(std::string& line, OutputStream& out);
+
+// The branch id behind the TB branch mark at `mark`: the decimal value of the text up to
+// the first blank after the mark. False when no blank follows.
+bool readBranchId(const std::string& line, size_t mark, int32_t& id);

@@ -1,0 +1,52 @@
+// Filling record templates and reading decimal numbers, both on raw bytes.
+#include "rewriter/fdc_records.h"
+
+#include <limits>
+
+void formatRecord(std::string& dest, std::string_view tmpl,
+                  std::initializer_list<RecordArg> args) {
+  auto arg = args.begin();
+  for (size_t i = 0; i < tmpl.size(); ++i) {
+    char c = tmpl[i];
+    if (c == '%' && i + 1 < tmpl.size() && (tmpl[i + 1] == 's' || tmpl[i + 1] == 'd') &&
+        arg != args.end()) {
+      if (arg->isNumber)
+        dest += std::to_string(arg->number);
+      else
+        dest.append(arg->text);
+      ++arg;
+      ++i;
+    } else {
+      dest.push_back(c);
+    }
+  }
+}
+
+void writeRecord(OutputStream& out, std::string_view tmpl,
+                 std::initializer_list<RecordArg> args) {
+  static std::string record;
+  record.clear();
+  formatRecord(record, tmpl, args);
+  writeBytes(out, record);
+}
+
+bool readDecimal(std::string_view text, int32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+  const int64_t limit = negative ? -int64_t{std::numeric_limits<int32_t>::min()}
+                                 : int64_t{std::numeric_limits<int32_t>::max()};
+  int64_t magnitude = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (magnitude < limit) magnitude = std::min<int64_t>(limit, magnitude * 10 + (text[i] - '0'));
+  }
+  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+int32_t decimalValue(std::string_view text) {
+  int32_t value = 0;
+  return readDecimal(text, value) ? value : 0;
+}

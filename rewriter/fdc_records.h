@@ -1,0 +1,121 @@
+// The FDC line format as far as the tool reads and writes it: the input shapes it looks for,
+// every record template it writes, and the decimal reading of numbers in lines.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/file_io.h"
+
+// Input shapes.
+inline constexpr std::string_view SectionHeaderStart = "VE ";
+inline constexpr std::string_view FdNumberStart = "FD ";
+inline constexpr std::string_view NodeTreeStart = "@RIK";
+inline constexpr std::string_view FunctionsLevelStart = "   (\"&Functions";
+inline constexpr std::string_view ExitsLevelStart = "    \"-&Exits";
+inline constexpr std::string_view FunctionsAndExitsViewStart = "    \"Functions and exits";
+inline constexpr std::string_view FileNodeStart = "NODE TYPE=FILE";
+inline constexpr std::string_view FileNodeHeadEnd = "@@ALT@";
+inline constexpr std::string_view ClassifierTag = "{{{ZMT classifier '";
+inline constexpr std::string_view ModelMarker = "{{{ZMT ";
+inline constexpr std::string_view TransitionMarkerTag = "{{{ZMT transition '";
+inline constexpr std::string_view ChoicePointMarkerTag = "{{{ZMT choicePoint '";
+inline constexpr std::string_view TransitionTag = " transition '";
+inline constexpr std::string_view ChoicePointTag = " choicePoint '";
+inline constexpr std::string_view GuardTag = " guard '";
+inline constexpr std::string_view ExitTag = " exit '";
+inline constexpr std::string_view EnterTag = " enter '";
+inline constexpr std::string_view StateTag = " state '";
+inline constexpr std::string_view OperationTag = " operation '";
+inline constexpr std::string_view InlineChainsStart = "INLINE_CHAINS ";
+inline constexpr std::string_view NodeWord = "NODE";
+inline constexpr std::string_view BranchMark = "@BRANCH MARK=TB ID=";
+inline constexpr std::string_view BehaviorFunctionNode =
+    "@NODE TYPE=FUNCTION NAME=\"void _ZOVABehavior";
+inline constexpr std::string_view JumpNameComment = "@{@COMMENT@/*QUB_JUMP_NAME*";
+inline constexpr std::string_view UserCodeBegin = "{{{USR";
+inline constexpr std::string_view UserCodeEnd = "}}}USR";
+inline constexpr std::string_view ModelCodeBegin = "{{{ZMT";
+inline constexpr std::string_view ModelCodeEnd = "}}}ZMT";
+inline constexpr std::string_view EndOfNodeMarker = "}@/BRANCH@@/NODE@";
+inline constexpr std::string_view CoverageModelEnd = "_COVMODEL";
+inline constexpr std::string_view SourceStateComment = "@// Source state ";
+inline constexpr std::string_view ChainBegin = "hainBegin";
+inline constexpr std::string_view ChainEnd = "ransitionEnd";
+inline constexpr std::string_view CommentStart = "@COMMENT@/";
+inline constexpr std::string_view ChainTransitionTag = "transition '";
+inline constexpr std::string_view ChainIdEnd = " SUM";
+inline constexpr std::string_view CapsuleRecordStart = "NODE TYPE=CAPSULE NAME=\"";
+
+// Output templates: %s is a text inserted unchanged, %d a number in signed decimal.
+inline constexpr std::string_view HeaderLineInsert = " Tarvex ";
+inline constexpr std::string_view StatesLevelLine = "   (\"&States\"=0,\n";
+inline constexpr std::string_view TransitionsLevelLine = "    \"&Transitions\"=1),\n";
+inline constexpr std::string_view CapsuleRecord = "NODE TYPE=CAPSULE NAME=\"%s\"@\n\n";
+inline constexpr std::string_view UnknownCapsuleRecord =
+    "NODE TYPE=CAPSULE NAME=\"Unknown Capsule\"@\n\n";
+inline constexpr std::string_view StateRecord =
+    "\n@NODE TYPE=STATE NAME=\"%s\"@State @BRANCH MARK=TB ID=%d SUM=0@'%s'@/BRANCH@@/NODE@\n";
+inline constexpr std::string_view ExitActionRecord =
+    "@NODE TYPE=METHOD NAME=\"Exit of %s\" LINK NAME=\"%s,X%s\"@Exit Action of '%s'\n";
+inline constexpr std::string_view EntryActionRecord =
+    "@NODE TYPE=METHOD NAME=\"Entry of %s\" LINK NAME=\"%s,T%s\"@Entry Action of '%s'\n";
+inline constexpr std::string_view OperationRecord =
+    "@NODE TYPE=METHOD NAME=\"%s\" LINK NAME=\"%s,T%s\"@Operation '%s'\n";
+inline constexpr std::string_view TransitionRecordHead =
+    "@NODE TYPE=TRANSITION NAME=\"%s\"@Transition @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH";
+inline constexpr std::string_view ChoicePointRecordHead =
+    "@NODE TYPE=CHOICE_POINT NAME=\"%s\"@ChoicePoint @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH";
+inline constexpr std::string_view GuardRecordHead = "@NODE TYPE=CHOICE_POINT NAME=\"Guard on %s\"";
+inline constexpr std::string_view LinkClause = " LINK NAME=\"%s,T%s\"";
+inline constexpr std::string_view GuardLabel = "@Guard on '%s'\n";
+inline constexpr std::string_view RecordHeadEnd = "@\n";
+inline constexpr std::string_view JumpRecord =
+    "@BRANCH MARK=TB ID=%d SUM=1 JUMP NAME=%s@%s@/JUMP /BRANCH /NODE@\n";
+inline constexpr std::string_view NodeEnd = "@/NODE@\n";
+inline constexpr std::string_view ChainTransitionRecord =
+    "@NODE TYPE=TRANSITION NAME=\"%s\"@Transition @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH"
+    " LINK NAME=\"%s,T%s\"@\n";
+inline constexpr std::string_view ChainEndRecord =
+    "@BRANCH MARK=TB ID=%s SUM=20@{\n@COMMENT@ @/COMMENT@\n}@/BRANCH@@/NODE@\n\n";
+inline constexpr std::string_view TreeEnd = "@/NODE /RIK@\n";
+
+// Written limits that shape the output.
+inline constexpr size_t kMaxCapsuleName = 1999;
+inline constexpr size_t kMaxPendingName = 999;
+
+// One value for a template placeholder: a text for %s, a number for %d.
+struct RecordArg {
+  RecordArg(std::string_view t) : text(t) {}
+  RecordArg(const std::string& t) : text(t) {}
+  RecordArg(int64_t n) : number(n), isNumber(true) {}
+  RecordArg(int32_t n) : number(n), isNumber(true) {}
+  std::string_view text;
+  int64_t number = 0;
+  bool isNumber = false;
+};
+
+// Fills `tmpl` with `args` in order and writes it. Texts are inserted byte for byte; a "%"
+// inside them is never read as a placeholder.
+void writeRecord(OutputStream& out, std::string_view tmpl, std::initializer_list<RecordArg> args);
+
+// The same, appended to `dest` instead of written.
+void formatRecord(std::string& dest, std::string_view tmpl, std::initializer_list<RecordArg> args);
+
+// Decimal reading of a number in a line: white space skipped, an optional sign, the digits up
+// to the first other character. False when there are no digits. A value outside the signed
+// 32-bit range is clamped to it.
+bool readDecimal(std::string_view text, int32_t& value);
+
+// The same reading, 0 when there are no digits.
+int32_t decimalValue(std::string_view text);
+
+inline bool startsWith(std::string_view line, std::string_view prefix) {
+  return line.substr(0, prefix.size()) == prefix;
+}
+
+inline bool contains(std::string_view line, std::string_view text) {
+  return line.find(text) != std::string_view::npos;
+}

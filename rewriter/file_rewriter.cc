@@ -1,0 +1,301 @@
+// The per-file procedure. All placed sections of one input file are assembled in a working
+// file beside the output and moved over it in one step after the last section, so a reader
+// or a later run never sees a half-written output and a failure leaves the old one as it was.
+#include "rewriter/file_rewriter.h"
+
+#include <cstdio>
+
+#include "driver/message_output.h"
+#include "platform/platform.h"
+#include "recognizer/action_copiers.h"
+#include "recognizer/body_recognizer.h"
+#include "recognizer/branch_binder.h"
+#include "recognizer/inline_chains.h"
+#include "rewriter/fdc_records.h"
+#include "rewriter/section_prologue.h"
+
+namespace {
+
+// What the placing of one input file's sections has reached.
+struct FilePlacement {
+  std::string outPath;
+  std::string tempPath;
+  std::string workPath;
+  OutputStream temp;        // the section being scanned
+  OutputStream work;        // the sections placed so far, once one was
+  bool moveTemp = false;    // the only placed section is whole in the temporary file
+  bool failed = false;      // the new output cannot be made complete
+};
+
+FilePlacement* activePlacement = nullptr;
+
+void reportPlacementFailure(FilePlacement& pl) {
+  if (!pl.failed) printMessage(MessageId::CannotCreateFile, {kToolName, pl.outPath});
+  pl.failed = true;
+}
+
+void discardTemporary(FilePlacement& pl) {
+  if (pl.temp.file == nullptr) return;
+  abandonOutput(pl.temp);
+  fileHooks.remove(pl.tempPath.c_str());
+}
+
+void discardWork(FilePlacement& pl) {
+  if (pl.work.file != nullptr) abandonOutput(pl.work);
+  if (!pl.workPath.empty()) fileHooks.remove(pl.workPath.c_str());
+  pl.workPath.clear();
+  if (pl.moveTemp) fileHooks.remove(pl.tempPath.c_str());
+  pl.moveTemp = false;
+}
+
+// Appends the whole temporary file, unchanged, to the working file.
+void copyWhole(FilePlacement& pl) {
+  static char chunk[1 << 16];
+  for (;;) {
+    long n = fileHooks.read(pl.temp.file, chunk, sizeof chunk);
+    if (n < 0) pl.work.failed = true;
+    if (n <= 0) return;
+    writeBytes(pl.work, std::string_view(chunk, static_cast<size_t>(n)));
+  }
+}
+
+// Puts the section just scanned into the new output.
+void placeSection(FilePlacement& pl, SectionResult result) {
+  ScanContext& ctx = scanContext;
+  if (!sectionFoundElements(ctx)) {
+    discardTemporary(pl);
+    return;
+  }
+  if (pl.temp.failed || !fileHooks.flush(pl.temp.file)) reportPlacementFailure(pl);
+  if (pl.failed) {
+    discardTemporary(pl);
+    return;
+  }
+  const bool statesAllInline = ctx.stateListLength < ctx.inlineStateCount;
+  if (statesAllInline && pl.work.file == nullptr && result != SectionResult::NextSection) {
+    // The file's only placed section is complete as scanned: it is moved into place as it is.
+    if (finishOutput(pl.temp)) {
+      pl.moveTemp = true;
+    } else {
+      reportPlacementFailure(pl);
+      fileHooks.remove(pl.tempPath.c_str());
+    }
+    return;
+  }
+  if (pl.work.file == nullptr) {
+    pl.work.file = createWorkingFile(pl.outPath, pl.workPath);
+    pl.work.failed = false;
+    if (pl.work.file == nullptr) {
+      reportPlacementFailure(pl);
+      discardTemporary(pl);
+      return;
+    }
+  }
+  if (std::fseek(pl.temp.file, 0, SEEK_SET) != 0) {
+    pl.work.failed = true;
+  } else if (statesAllInline) {
+    copyWhole(pl);
+  } else {
+    LineReader source;
+    startReading(source, pl.temp.file);
+    insertStateRecords(source, pl.work);
+    if (source.failed) pl.work.failed = true;
+  }
+  if (pl.work.failed) reportPlacementFailure(pl);
+  discardTemporary(pl);
+}
+
+// Moves the assembled output over the output file; false when it could not be.
+bool moveIntoPlace(FilePlacement& pl) {
+  if (pl.moveTemp) {
+    pl.moveTemp = false;
+    if (fileHooks.replace(pl.tempPath.c_str(), pl.outPath.c_str())) return true;
+    fileHooks.remove(pl.tempPath.c_str());
+    return false;
+  }
+  bool ok = finishOutput(pl.work) && fileHooks.replace(pl.workPath.c_str(), pl.outPath.c_str());
+  if (!ok) fileHooks.remove(pl.workPath.c_str());
+  pl.workPath.clear();
+  return ok;
+}
+
+void printSectionMessage(SectionResult result) {
+  const ScanContext& ctx = scanContext;
+  if (sectionFoundElements(ctx)) {
+    printMessage(MessageId::SectionSummary,
+                 {kToolName, ctx.operationCount, ctx.stateCount, ctx.entryActionCount,
+                  ctx.exitActionCount, ctx.transitionCount, ctx.guardCount,
+                  ctx.choicePointCount});
+  } else if (result == SectionResult::UpToDate) {
+    printMessage(MessageId::UpToDate, {kToolName});
+  } else {
+    printMessage(MessageId::NoStatesAndTransitions, {kToolName});
+  }
+}
+
+}  // namespace
+
+int processFdcFile(const std::string& inPath, const std::string& outPath) {
+  ScanContext& ctx = scanContext;
+  ctx.state = ScanState::Header;
+  // The input is never written: an output that is the input itself is refused unread.
+  if (sameFile(inPath, outPath)) {
+    printMessage(MessageId::CannotCreateFile, {kToolName, outPath});
+    return 0;
+  }
+  FilePlacement pl;
+  pl.outPath = outPath;
+  pl.tempPath = outPath;
+  pl.tempPath.back() = '_';
+  ctx.knownFdNumber = readFdNumber(outPath);
+
+  FILE* input = openInputFile(inPath);
+  if (input == nullptr) {
+    printMessage(MessageId::CannotOpenFile, {kToolName, inPath});
+    return 0;
+  }
+  activePlacement = &pl;
+  LineReader reader;
+  startReading(reader, input);
+  // A file without any line has no header to start its section: it counts nothing.
+  resetSectionCounts(ctx);
+
+  bool complete = true;
+  bool haveSection = false;
+  SectionResult result = SectionResult::EndOfInput;
+  for (;;) {
+    pl.temp.file = createTemporaryFile(pl.tempPath);
+    pl.temp.failed = false;
+    if (pl.temp.file == nullptr) {
+      printMessage(MessageId::CannotCreateTemporary, {kToolName});
+      complete = false;
+      break;
+    }
+    if (haveSection && result == SectionResult::NextSection)
+      writeHeaderLine(ctx.lineBuffer, pl.temp);
+    result = scanSection(reader, pl.temp);
+    haveSection = true;
+    if (reader.failed) {
+      discardTemporary(pl);
+      printMessage(MessageId::CannotOpenFile, {kToolName, inPath});
+      complete = false;
+      break;
+    }
+    placeSection(pl, result);
+    printSectionMessage(result);
+    if (result != SectionResult::NextSection) break;
+  }
+  fileHooks.close(input);
+
+  int written = 0;
+  if (complete && !pl.failed && (pl.moveTemp || pl.work.file != nullptr)) {
+    if (moveIntoPlace(pl))
+      written = 1;
+    else
+      reportPlacementFailure(pl);
+  }
+  discardWork(pl);
+  activePlacement = nullptr;
+  return written;
+}
+
+std::optional<int32_t> readFdNumber(const std::string& path) {
+  ScanContext& ctx = scanContext;
+  FILE* file = fileHooks.open(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  LineReader reader;
+  startReading(reader, file);
+  std::optional<int32_t> number;
+  while (readLinePiece(reader, ctx.lineBuffer)) {
+    if (!startsWith(ctx.lineBuffer, FdNumberStart)) continue;
+    int32_t value = 0;
+    if (readDecimal(std::string_view(ctx.lineBuffer).substr(FdNumberStart.size()), value))
+      number = value;
+    break;
+  }
+  fileHooks.close(file);
+  return number;
+}
+
+void dispatchLine(std::string& line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  switch (ctx.state) {
+    case ScanState::Header: writeHeaderLine(line, out); break;
+    case ScanState::Preamble: handlePreambleLine(line, out); break;
+    case ScanState::LevelList: handleLevelListLine(line, out); break;
+    case ScanState::LevelSkip: handleLevelSkipLine(line, out); break;
+    case ScanState::ViewSkip: handleViewSkipLine(line, out); break;
+    case ScanState::FileNode: handleFileNodeLine(line, out); break;
+    case ScanState::Body: recognizeBodyLine(line, out); break;
+    case ScanState::BranchWait: bindBranch(line, out); break;
+    case ScanState::InlineChain:
+      if (ctx.dialect == MarkerDialect::LegacyChains)
+        handleLegacyChainLine(line, out);
+      else if (ctx.dialect == MarkerDialect::CommentedChains ||
+               ctx.dialect == MarkerDialect::ElementMarkers)
+        handleChainLine(line, out);
+      break;
+    case ScanState::OperationCopy: copyOperationBody(line, out); break;
+    case ScanState::EntryCopy: copyEntryBody(line, out); break;
+    case ScanState::ExitCopy: copyExitBody(line, out); break;
+    case ScanState::UpToDate: break;
+  }
+}
+
+SectionResult scanSection(LineReader& in, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  emptyList(ctx.stateList);
+  emptyList(ctx.transitionList);
+  for (;;) {
+    if (!readLinePiece(in, ctx.lineBuffer)) {
+      writeBytes(out, TreeEnd);
+      return SectionResult::EndOfInput;
+    }
+    if (ctx.state == ScanState::UpToDate) return SectionResult::UpToDate;
+    dispatchLine(ctx.lineBuffer, out);
+    if (ctx.state == ScanState::Header) {
+      writeBytes(out, TreeEnd);
+      return SectionResult::NextSection;
+    }
+  }
+}
+
+void insertStateRecords(LineReader& source, OutputStream& dest) {
+  ScanContext& ctx = scanContext;
+  static std::string line;
+  while (readLinePiece(source, line)) {
+    writeBytes(dest, line);
+    if (!startsWith(line, CapsuleRecordStart) || ctx.stateList.items.empty()) continue;
+    // Each listed element takes the next running position k; it is written while the list
+    // length is at least k, so only the first capsule lines of a section get records.
+    const uint64_t first = ctx.inlineStateCount;
+    const uint64_t count = ctx.stateList.items.size();
+    for (uint64_t i = 0; i < count && first + i <= ctx.stateListLength; ++i) {
+      const ModelElement& element = ctx.stateList.items[i];
+      writeRecord(dest, StateRecord, {element.name, element.branchId, element.name});
+    }
+    ctx.inlineStateCount = first + count;
+  }
+}
+
+void writeHeaderLine(std::string& line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  size_t lineEnd = line.find_first_of("\r\n");
+  if (lineEnd == std::string::npos) lineEnd = line.size();
+  std::string header;
+  header.reserve(line.size() + HeaderLineInsert.size() + ctx.generatorVersion.size());
+  header.append(line, 0, lineEnd);
+  header.append(HeaderLineInsert);
+  header.append(ctx.generatorVersion);
+  header.append(line, lineEnd, std::string::npos);
+  writeBytes(out, header);
+  ctx.state = ScanState::Preamble;
+  resetSectionCounts(ctx);
+}
+
+void discardWorkingFiles() {
+  if (activePlacement == nullptr) return;
+  discardTemporary(*activePlacement);
+  discardWork(*activePlacement);
+  activePlacement = nullptr;
+}

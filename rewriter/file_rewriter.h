@@ -1,0 +1,38 @@
+// Turns one input FDC file into its output file: the up-to-date test, the section loop with
+// its state dispatch, the header line of each section, and the placing of the sections.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/file_io.h"
+#include "rewriter/line_reader.h"
+#include "rewriter/scan_context.h"
+
+// Rewrites `inPath` into `outPath`. Returns 1 when the output file was replaced by the new
+// one, 0 when it was left as it was.
+int processFdcFile(const std::string& inPath, const std::string& outPath);
+
+// The number after the first line starting "FD " in the file, absent when the file cannot
+// be opened, has no such line, or no number follows.
+std::optional<int32_t> readFdNumber(const std::string& path);
+
+// Reads one section of `in`, handing each line to the handler of the current state, and
+// writes the section to `out`.
+SectionResult scanSection(LineReader& in, OutputStream& out);
+
+// Hands one line to the handler of the current state.
+void dispatchLine(std::string& line, OutputStream& out);
+
+// Copies a scanned section to `dest`, the deferred STATE records inserted after the line
+// that starts the CAPSULE record.
+void insertStateRecords(LineReader& source, OutputStream& dest);
+
+// Writes the section's header line with the generator name and version, and starts the
+// section: its counters go back to zero.
+void writeHeaderLine(std::string& line, OutputStream& out);
+
+// Closes and deletes the working files of the file being rewritten; for a run that has to
+// stop at once.
+void discardWorkingFiles();

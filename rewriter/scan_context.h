@@ -1,0 +1,130 @@
+// The one record of state that the whole run shares: run settings, the line scanner,
+// per-section counters, the lists of recognised model elements and the pending elements.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/file_io.h"
+
+// States of the line scanner; each input line goes to the handler of the current state.
+enum class ScanState : uint16_t {
+  Header = 0,
+  Preamble = 1,
+  LevelList = 2,
+  LevelSkip = 3,
+  ViewSkip = 4,
+  FileNode = 5,
+  Body = 6,
+  BranchWait = 7,
+  InlineChain = 8,
+  OperationCopy = 9,
+  EntryCopy = 10,
+  ExitCopy = 11,
+  UpToDate = 12,
+};
+
+// Marker syntax of the generator version that produced the code.
+enum class MarkerDialect : int32_t {
+  LegacyChains = 0,
+  CommentedChains = 1,
+  ElementMarkers = 2,
+};
+
+// How one section of an input file ended.
+enum class SectionResult {
+  EndOfInput = 0,
+  NextSection = 1,
+  UpToDate = 2,
+};
+
+// One recognised model element. Branch ids keep the full signed 32-bit value.
+struct ModelElement {
+  std::string kind;  // "state", "enter", "exit", "operation"; empty for transitions
+  std::string name;
+  int32_t branchId = 0;
+};
+
+// A list of elements in the order they were appended, with an index that finds the
+// first element of a name without walking the list.
+struct ElementList {
+  std::deque<ModelElement> items;
+  std::unordered_map<std::string_view, size_t> firstByName;
+};
+
+// The section counters are 64 bits wide so that they never wrap.
+struct ScanContext {
+  // Run settings.
+  MarkerDialect dialect = MarkerDialect::LegacyChains;
+  std::string generatorVersion;
+  FILE* reportFile = nullptr;
+  std::string reportPath;
+  bool reportWriteFailed = false;
+
+  // Per file: the FD number of the existing output file, absent when it has none.
+  std::optional<int32_t> knownFdNumber;
+
+  // Line scanner.
+  ScanState state = ScanState::Header;
+  std::string lineBuffer;
+  std::string heldLine;
+
+  // Per section.
+  std::string capsuleName;
+  bool capsuleWritten = false;
+  uint64_t transitionCount = 0;
+  uint64_t choicePointCount = 0;
+  uint64_t stateCount = 0;
+  uint64_t guardCount = 0;
+  uint64_t operationCount = 0;
+  uint64_t entryActionCount = 0;
+  uint64_t exitActionCount = 0;
+  uint64_t inlineStateCount = 0;
+  uint64_t stateListLength = 0;
+  ElementList stateList;
+  ElementList transitionList;
+
+  // Pending elements, carried across sections and files.
+  std::string pendingName;
+  int32_t pendingKind = 0;
+  bool branchBound = false;
+  std::unique_ptr<ModelElement> pendingElement;
+  std::unique_ptr<ModelElement> pendingOperation;
+  bool pendingStateFlag = false;
+  bool pendingOperationFlag = false;
+  bool pendingExitFlag = false;
+  bool pendingEntryFlag = false;
+  bool operationMarkerSeen = false;
+  bool operationHasNode = false;
+
+  // Inline chains, carried for the whole run.
+  std::optional<std::string> chainBranchId;
+  std::optional<std::string> chainName;
+  bool chainDuplicate = false;
+};
+
+// The pending transition kinds held in pendingKind.
+enum PendingKind : int32_t { PendingTransition = 0, PendingChoicePoint = 1, PendingGuard = 2 };
+
+// Appends an element at the tail of a list.
+void appendElement(ElementList& list, ModelElement element);
+
+// The first element whose name equals `name` byte for byte, or nullptr.
+const ModelElement* findElement(const ElementList& list, std::string_view name);
+
+// Drops every element of a list, freeing them.
+void emptyList(ElementList& list);
+
+// Sets the per-section counters and flags back to zero at the start of a section.
+void resetSectionCounts(ScanContext& ctx);
+
+// True when any of the seven counters of the summary is not zero.
+bool sectionFoundElements(const ScanContext& ctx);
+
+// The one scan context of the run.
+extern ScanContext scanContext;

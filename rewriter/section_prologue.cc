@@ -1,0 +1,81 @@
+// Section prologue: everything between the header line and the body of the node tree.
+#include "rewriter/section_prologue.h"
+
+#include "rewriter/fdc_records.h"
+#include "rewriter/scan_context.h"
+
+void handlePreambleLine(std::string& line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  if (startsWith(line, "FC") || startsWith(line, "FD") || startsWith(line, "TC") ||
+      startsWith(line, "DC")) {
+    int32_t number = 0;
+    if (startsWith(line, FdNumberStart) &&
+        readDecimal(std::string_view(line).substr(FdNumberStart.size()), number) &&
+        ctx.knownFdNumber && *ctx.knownFdNumber == number)
+      ctx.state = ScanState::UpToDate;
+    writeBytes(out, line);
+  } else if (startsWith(line, NodeTreeStart)) {
+    writeBytes(out, line);
+    scanContext.state = ScanState::LevelList;
+  }
+}
+
+void handleLevelListLine(std::string& line, OutputStream& out) {
+  if (startsWith(line, FunctionsLevelStart)) {
+    writeBytes(out, StatesLevelLine);
+    scanContext.state = ScanState::LevelSkip;
+  } else {
+    writeBytes(out, line);
+  }
+}
+
+void handleLevelSkipLine(std::string& line, OutputStream& out) {
+  if (startsWith(line, ExitsLevelStart)) {
+    writeBytes(out, TransitionsLevelLine);
+    scanContext.state = ScanState::ViewSkip;
+  }
+}
+
+void handleViewSkipLine(std::string& line, OutputStream&) {
+  if (startsWith(line, FunctionsAndExitsViewStart)) scanContext.state = ScanState::FileNode;
+}
+
+void handleFileNodeLine(std::string& line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  if (!startsWith(line, FileNodeStart)) {
+    writeBytes(out, line);
+    return;
+  }
+  size_t headEnd = line.find(FileNodeHeadEnd);
+  if (headEnd == std::string::npos) return;
+  size_t marker = line.find(ClassifierTag, headEnd + FileNodeHeadEnd.size());
+  if (marker != std::string::npos) {
+    writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
+    ctx.capsuleWritten = true;
+  }
+  ctx.state = ScanState::Body;
+}
+
+void writeCapsuleRecord(std::string& line, size_t pathStart, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  size_t pathEnd = line.find('\'', pathStart);
+  if (pathEnd == std::string::npos)
+    pathEnd = line.size();
+  else
+    line.resize(pathEnd);
+  // Scan from the left; a "::" found moves the scan past it, so ":::" keeps one colon.
+  size_t nameStart = std::string::npos;
+  for (size_t pos = pathStart; pos + 2 <= pathEnd;) {
+    if (line[pos] == ':' && line[pos + 1] == ':') {
+      nameStart = pos + 2;
+      pos += 2;
+    } else {
+      ++pos;
+    }
+  }
+  if (nameStart != std::string::npos)
+    ctx.capsuleName.assign(line, nameStart, std::min(pathEnd - nameStart, kMaxCapsuleName));
+  writeRecord(out, CapsuleRecord, {ctx.capsuleName});
+}
+
+void writeUnknownCapsuleRecord(OutputStream& out) { writeBytes(out, UnknownCapsuleRecord); }

@@ -1,0 +1,20 @@
+// The handlers of a section's prologue: preamble records, the level legend that becomes
+// States and Transitions, and the file node that becomes the CAPSULE record.
+#pragma once
+
+#include <string>
+
+#include "platform/file_io.h"
+
+void handlePreambleLine(std::string& line, OutputStream& out);
+void handleLevelListLine(std::string& line, OutputStream& out);
+void handleLevelSkipLine(std::string& line, OutputStream& out);
+void handleViewSkipLine(std::string& line, OutputStream& out);
+void handleFileNodeLine(std::string& line, OutputStream& out);
+
+// Writes the CAPSULE record for the classifier path that starts at `pathStart` in `line`.
+// The line is cut in place at the apostrophe that closes the path; the capsule name becomes
+// the text after the path's last "::".
+void writeCapsuleRecord(std::string& line, size_t pathStart, OutputStream& out);
+
+void writeUnknownCapsuleRecord(OutputStream& out);
