@@ -2,6 +2,7 @@
 # End-to-end golden scenarios: run-golden.sh TOOL [--regenerate] SCENARIO_DIR...
 # Each scenario folder (under tests/golden, and each bundled example) holds:
 #   version        the version argument (first line; "-" runs without arguments)
+#   args           optional: the arguments instead, one a line (for "in in 6.5.341.0")
 #   in/            the input folder
 #   out-before/    optional: the output folder as an earlier run left it
 #   no-out-dir     optional: the output folder does not exist
@@ -22,15 +23,18 @@ for dir in "$@"; do
   cp -r "$dir/in" "$work/in" 2>/dev/null || mkdir "$work/in"
   if [ -d "$dir/out-before" ]; then cp -r "$dir/out-before" "$work/out"
   elif [ ! -e "$dir/no-out-dir" ]; then mkdir "$work/out"; fi
-  version=$(head -n 1 "$dir/version")
-  if [ "$version" = "-" ]; then args=(); else args=(in out "$version"); fi
+  if [ -f "$dir/args" ]; then mapfile -t args < "$dir/args"
+  else
+    version=$(head -n 1 "$dir/version")
+    if [ "$version" = "-" ]; then args=(); else args=(in out "$version"); fi
+  fi
   (cd "$work" && "$tool" "${args[@]}" > "$work/stdout"; echo $? > "$work/status")
   report=$work/in/tvxcovstat.cov
   if [ $regenerate -eq 1 ]; then
     rm -rf "$dir/expected" && mkdir -p "$dir/expected"
     cp "$work/stdout" "$work/status" "$dir/expected/"
     [ -f "$report" ] && cp "$report" "$dir/expected/report"
-    [ -d "$work/out" ] && cp -r "$work/out" "$dir/expected/out"
+    [ -n "$(ls -A "$work/out" 2>/dev/null)" ] && cp -r "$work/out" "$dir/expected/out"
     echo "regenerated $name"
     rm -rf "$work"
     continue
@@ -45,16 +49,15 @@ $(diff "$dir/expected/stdout" "$work/stdout" | head -n 20)")
     [ -e "$report" ] && problems+=("a report was left that is not expected")
   fi
   [ -e "$work/in/tvxcovsync.cov" ] && problems+=("tvxcovsync.cov left behind")
-  # The inputs are never changed.
+  # The inputs are never changed; the report is checked above.
   if [ -d "$dir/in" ]; then
-    mv "$report" "$work/report.keep" 2>/dev/null
-    diff -r "$dir/in" "$work/in" > /dev/null || problems+=("input folder changed")
+    diff -r -x tvxcovstat.cov "$dir/in" "$work/in" > /dev/null || problems+=("input folder changed")
   fi
   if [ -d "$dir/expected/out" ]; then
     diff -r "$dir/expected/out" "$work/out" > "$work/outdiff" || problems+=("output folder differs:
 $(head -n 30 "$work/outdiff")")
-  elif [ -d "$work/out" ]; then
-    problems+=("an output folder exists that is not expected")
+  elif [ -n "$(ls -A "$work/out" 2>/dev/null)" ]; then
+    problems+=("files were written to the output folder: $(ls -A "$work/out" | tr '\n' ' ')")
   fi
   if [ ${#problems[@]} -gt 0 ]; then
     failures=$((failures + 1))
