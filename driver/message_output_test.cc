@@ -1,0 +1,58 @@
+// Message output: placeholders filled on bytes, report copies, and the catalogue keys.
+#include "driver/message_output.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/report_file.h"
+#include "rewriter/scan_context.h"
+#include "tests/support/scan_harness.h"
+
+TEST(MessageOutput, PlaceholdersAreFilledOnceFromRawBytes) {
+  struct Case { const char* text; std::vector<std::string> args; std::string expected; };
+  const Case cases[] = {
+      {"%1: analysing %2\n", {"T", "a%2b%1.fdc"}, "T: analysing a%2b%1.fdc\n"},
+      {"%2 then %1", {"one", "two"}, "two then one"},
+      {"%1 %1 %3", {"a", "b"}, "a a b"},
+      {"%3 only", {"x"}, "x only"},
+      {"%1 and %2", {"x"}, "x and %2"},
+      {"100% of %1%", {"y"}, "100% of y%"},
+      {"%%1 %0 %s", {"z"}, "%z %0 %s"},
+      {"%1", {std::string("\xff\xfe%n", 4)}, std::string("\xff\xfe%n", 4)},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    switch (c.args.size()) {
+      case 1: got = fillPlaceholders(c.text, {c.args[0]}); break;
+      case 2: got = fillPlaceholders(c.text, {c.args[0], c.args[1]}); break;
+    }
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
+
+TEST(MessageOutput, SummaryAndTotalAlsoGoToTheOpenReport) {
+  CapturedMessages captured;
+  MemoryOutput report;
+  openMemoryOutput(report);
+  scanContext = ScanContext();
+  scanContext.reportFile = report.stream.file;
+  printMessage(MessageId::Analysing, {kToolName, "a.fdc"});
+  printMessage(MessageId::SectionSummary, {kToolName, uint64_t{1}, uint64_t{2}, uint64_t{3},
+                                           uint64_t{4}, uint64_t{65536}, uint64_t{6},
+                                           uint64_t{7}});
+  printMessage(MessageId::FilesUpdated, {kToolName, int64_t{-1}});
+  const std::string summary =
+      "TarvexCov: Finding\n1 Operation(s)\n2 State(s)\n-> 3 EntryAction(s)\n,-> 4 "
+      "ExitAction(s)\n65536 Transition(s)\n -> 6 Guard(s) \n7 ChoicePoint(s)\n";
+  const std::string total = "TarvexCov: -1 FDC Files updated\n";
+  EXPECT_EQ(captured.text(), "TarvexCov: analysing a.fdc\n" + summary + total);
+  EXPECT_EQ(memoryText(report), summary + total);
+  scanContext.reportFile = nullptr;
+  closeMemoryOutput(report);
+}
+
+TEST(MessageOutput, UsageEndsWithoutLineFeed) {
+  const std::string usage = composeMessage(MessageId::Usage, {});
+  EXPECT_EQ(usage.substr(0, 46), "Usage: TarvexCov <dir in> <dir out> <version>\n");
+  EXPECT_EQ(usage.back(), ')');
+  EXPECT_EQ(catalogueEntry(MessageId::Usage).comment, nullptr);
+}
