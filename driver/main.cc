@@ -2,19 +2,22 @@
 // process exit status.
 #include <new>
 
+#include "driver/report_file.h"
 #include "driver/run_driver.h"
 #include "driver/translation.h"
 #include "platform/platform.h"
 #include "rewriter/file_rewriter.h"
 
 int main(int argc, char** argv) {
+  int count = -1;
   try {
-    const int count = runTarvexCov(argc, argv);
-    stopTranslation();
-    return exitStatusFor(count);
+    count = runTarvexCov(argc, argv);
   } catch (const std::bad_alloc&) {
-    // Out of memory: no working file is left behind, and no output is half-written.
+    // Out of memory: no working file and no half-written report are left behind, and the
+    // output being rewritten keeps its previous content.
     discardWorkingFiles();
-    return exitStatusFor(-1);
+    discardReportFile();
   }
+  stopTranslation();
+  return exitStatusFor(count);
 }
