@@ -108,6 +108,15 @@ void startPendingElement(std::string& line, OutputStream& out) {
   }
 }
 
+// A METHOD record, then the branch line that bound it; its body is copied next.
+void writeMethodRecord(std::string_view record, const std::string& name, const std::string& line,
+                       uint64_t& count, ScanState copyState, OutputStream& out) {
+  ++count;
+  writeRecord(out, record, {name, scanContext.capsuleName, name, name});
+  writeBytes(out, line);
+  scanContext.state = copyState;
+}
+
 // A branch line binds whatever is pending and writes its records.
 void bindPendingElements(const std::string& line, size_t mark, OutputStream& out) {
   ScanContext& ctx = scanContext;
@@ -133,30 +142,20 @@ void bindPendingElements(const std::string& line, size_t mark, OutputStream& out
     }
   }
   if (ctx.pendingExitFlag && ctx.pendingElement) {
-    const std::string& name = ctx.pendingElement->name;
-    ++ctx.exitActionCount;
-    writeRecord(out, ExitActionRecord, {name, ctx.capsuleName, name, name});
-    writeBytes(out, line);
     ctx.pendingExitFlag = false;
-    ctx.state = ScanState::ExitCopy;
+    writeMethodRecord(ExitActionRecord, ctx.pendingElement->name, line, ctx.exitActionCount,
+                      ScanState::ExitCopy, out);
   }
   if (ctx.pendingEntryFlag && ctx.pendingElement) {
-    const std::string& name = ctx.pendingElement->name;
-    ++ctx.entryActionCount;
-    writeRecord(out, EntryActionRecord, {name, ctx.capsuleName, name, name});
-    writeBytes(out, line);
     ctx.pendingEntryFlag = false;
-    ctx.state = ScanState::EntryCopy;
+    writeMethodRecord(EntryActionRecord, ctx.pendingElement->name, line, ctx.entryActionCount,
+                      ScanState::EntryCopy, out);
   }
   if (ctx.pendingOperationFlag && ctx.pendingOperation) {
     ctx.pendingOperationFlag = false;
-    if (ctx.operationHasNode) {
-      const std::string& name = ctx.pendingOperation->name;
-      ++ctx.operationCount;
-      writeRecord(out, OperationRecord, {name, ctx.capsuleName, name, name});
-      writeBytes(out, line);
-      ctx.state = ScanState::OperationCopy;
-    }
+    if (ctx.operationHasNode)
+      writeMethodRecord(OperationRecord, ctx.pendingOperation->name, line, ctx.operationCount,
+                        ScanState::OperationCopy, out);
   }
 }
 
