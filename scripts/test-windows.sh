@@ -36,7 +36,8 @@ bash tests/windows/wine-cases.sh "$tool" examples | tee -a "$log"
 casesStatus=${PIPESTATUS[0]}
 passed=$(grep -c '^ok ' "$log")
 failed=$(grep -c '^FAIL ' "$log")
+skipped=$(grep -c '^skip ' "$log")
 set -e
 rm -f "$log"
-echo "windows: $passed passed, $failed failed"
+echo "windows: $passed passed, $failed failed, $skipped skipped"
 [ "$goldenStatus" -eq 0 ] && [ "$casesStatus" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

@@ -5,7 +5,9 @@
 # and of the expected stdout, report and outputs becomes CR LF (a CR LF already there stays),
 # and then everything must match byte for byte, as on POSIX. Wine hands on only the low
 # 8 bits of the exit code, which is what this compares; tests/windows/wine-cases.sh checks
-# the full code. Needs wine; WINEPREFIX and WINEDEBUG are taken from the caller.
+# the full code. A scenario whose behaviour differs on Windows by design (the POSIX cap of
+# the exit status, the byte order of the names) holds a file posix-only whose first line says
+# why; it is listed as skipped. Needs wine; WINEPREFIX and WINEDEBUG are taken from the caller.
 set -uo pipefail
 tool=$(realpath "$1"); shift
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -20,6 +22,10 @@ failures=0
 for dir in "$@"; do
   dir=$(realpath "$dir")
   name=$(basename "$dir")
+  if [ -f "$dir/posix-only" ]; then
+    echo "skip wine $name: $(head -n 1 "$dir/posix-only")"
+    continue
+  fi
   work=$(mktemp -d)
   cp -r "$dir/in" "$work/in" 2>/dev/null || mkdir "$work/in"
   if [ -d "$dir/out-before" ]; then cp -r "$dir/out-before" "$work/out"
