@@ -1,0 +1,172 @@
+// The platform layer on Windows: "\" paths, the runtime's _findfirst search for "*.fdc" in the
+// order it returns names, text-mode files (CR LF on disk, line feeds inside), MoveFileExW moves.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_io.h"
+#include "platform/platform.h"
+
+const char kPathSeparator = '\\';
+
+namespace {
+
+// Narrow paths are in the code page of the narrow file functions (the ANSI code page unless
+// the process switched them to the OEM one); the wide calls get them converted the same way.
+bool widePath(const char* path, std::wstring& wide) {
+  const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  const int length = MultiByteToWideChar(codePage, 0, path, -1, nullptr, 0);
+  if (length <= 0) return false;
+  wide.assign(static_cast<size_t>(length), L'\0');
+  if (MultiByteToWideChar(codePage, 0, path, -1, &wide[0], length) != length) return false;
+  wide.resize(static_cast<size_t>(length) - 1);
+  return true;
+}
+
+// A mode with "x" is created exclusively through _open: not every Windows runtime's fopen
+// knows "x", and the working file must never take over a file that already exists.
+FILE* openExclusive(const char* path, const char* mode) {
+  std::string streamMode;
+  for (const char* c = mode; *c != '\0'; ++c)
+    if (*c != 'x') streamMode.push_back(*c);
+  int flags = _O_CREAT | _O_EXCL;
+  flags |= std::strchr(mode, '+') != nullptr ? _O_RDWR : _O_WRONLY;
+  flags |= std::strchr(mode, 'b') != nullptr ? _O_BINARY : _O_TEXT;
+  const int fd = _open(path, flags, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  FILE* file = _fdopen(fd, streamMode.c_str());
+  if (file == nullptr) _close(fd);
+  return file;
+}
+
+FILE* winOpen(const char* path, const char* mode) {
+  if (std::strchr(mode, 'x') != nullptr) return openExclusive(path, mode);
+  return std::fopen(path, mode);
+}
+
+long winRead(FILE* file, void* buffer, size_t size) {
+  size_t n = std::fread(buffer, 1, size, file);
+  if (n == 0 && std::ferror(file)) return -1;
+  return static_cast<long>(n);
+}
+
+bool winWrite(FILE* file, const void* data, size_t size) {
+  return std::fwrite(data, 1, size, file) == size;
+}
+
+bool winFlush(FILE* file) { return std::fflush(file) == 0; }
+
+bool winSync(FILE* file) {
+  const int fd = _fileno(file);
+  if (fd < 0) return true;  // a stream without a descriptor has nothing to sync
+  return _commit(fd) == 0;
+}
+
+bool winClose(FILE* file) { return std::fclose(file) == 0; }
+
+bool winRemove(const char* path) { return std::remove(path) == 0; }
+
+// The written data reaches the disk before the move returns, also when the move has to copy.
+bool winReplace(const char* from, const char* to) {
+  std::wstring wideFrom, wideTo;
+  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) return false;
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists, in one step.
+bool winRenameNoReplace(const char* from, const char* to) {
+  std::wstring wideFrom, wideTo;
+  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) return false;
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// The volume and the file index of an existing file or folder.
+bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  std::wstring wide;
+  if (!widePath(path.c_str(), wide)) return false;
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  return ok;
+}
+
+}  // namespace
+
+const FileHooks platformFileHooks = {winOpen,   winRead,   winWrite,
+                                     winFlush,  winSync,   winClose,
+                                     winRemove, winReplace, winRenameNoReplace};
+FileHooks fileHooks = platformFileHooks;
+
+std::string joinPath(std::string_view dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path.append(dir);
+  path.push_back(kPathSeparator);
+  path.append(name);
+  return path;
+}
+
+std::vector<std::string> findFdcFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  const std::string pattern = joinPath(dir, "*.fdc");
+  struct _finddata_t entry;
+  const intptr_t search = _findfirst(pattern.c_str(), &entry);
+  if (search == -1) return names;
+  do {
+    // A folder whose name matches is no FDC file.
+    if ((entry.attrib & _A_SUBDIR) != 0) continue;
+    names.emplace_back(entry.name);
+  } while (_findnext(search, &entry) == 0);
+  _findclose(search);
+  return names;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION infoA, infoB;
+  if (!fileIdentity(a, infoA) || !fileIdentity(b, infoB)) return false;
+  return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+         infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
+         infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
+FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(), "r"); }
+
+FILE* createTemporaryFile(const std::string& path) { return fileHooks.open(path.c_str(), "w+"); }
+
+FILE* createWorkingFile(const std::string& target, std::string& workPath) {
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    workPath = target + ".tvx" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(++serial);
+    errno = 0;
+    FILE* file = fileHooks.open(workPath.c_str(), "wx");
+    if (file != nullptr) return file;
+    if (errno != EEXIST) break;
+  }
+  workPath.clear();
+  return nullptr;
+}
+
+FILE* createReportFile(const std::string& path) { return fileHooks.open(path.c_str(), "w"); }
+
+int exitStatusFor(int count) {
+  // A Windows exit code has 32 bits: the full count, and -1 after a rejected version.
+  return count;
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The Windows build: cross-built from Linux with MinGW-w64 (without Qt) into
+# ${WIN_BUILD_DIR:-build-mingw}, then run under wine on the golden scenarios and on the
+# Windows-only cases. Installs what is missing. When wine cannot start a program on this
+# machine, the wine part is skipped with a message; a failing test always fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64 wine64 wine
+build=${WIN_BUILD_DIR:-build-mingw}
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DTARVEXCOV_WITH_QT=OFF -DTARVEXCOV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$build" -j "$(nproc)"
+tool=$build/TarvexCov.exe
+
+# A fresh wine prefix of our own, and its wine server ended with it.
+export WINEDEBUG=-all
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX
+trap 'wineserver -k > /dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+set +e
+startLog=$(wine cmd /c exit 7 < /dev/null 2>&1)
+started=$?
+set -e
+if [ $started -ne 7 ]; then
+  echo "SKIP windows: wine cannot start a program here (exit status $started):"
+  printf '%s\n' "$startLog" | tail -n 5 | sed 's/^/  /'
+  exit 0
+fi
+
+log=$(mktemp)
+shopt -s nullglob
+set +e
+bash tests/windows/run-golden-wine.sh "$tool" tests/golden/*/ examples/*/ | tee "$log"
+goldenStatus=${PIPESTATUS[0]}
+bash tests/windows/wine-cases.sh "$tool" examples | tee -a "$log"
+casesStatus=${PIPESTATUS[0]}
+passed=$(grep -c '^ok ' "$log")
+failed=$(grep -c '^FAIL ' "$log")
+skipped=$(grep -c '^skip ' "$log")
+set -e
+rm -f "$log"
+echo "windows: $passed passed, $failed failed, $skipped skipped"
+[ "$goldenStatus" -eq 0 ] && [ "$casesStatus" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Cases that only Windows has, run with the Windows build under wine: wine-cases.sh TOOL.exe
+# EXAMPLES_DIR. Directory arguments that end in a backslash, names holding "%", one folder
+# reached by two paths, and the full 32-bit exit code (a count above 255, and -1 for a
+# rejected version). Only a Windows program sees that code, so it is read through cmd's
+# ERRORLEVEL; wine hands the Linux side its low 8 bits (300 arrives as 44, -1 as 255).
+# Needs wine; WINEPREFIX and WINEDEBUG are taken from the caller.
+set -uo pipefail
+tool=$(realpath "$1")
+examples=$(realpath "$2")
+export WINEDEBUG=${WINEDEBUG:--all}
+failures=0
+
+to_crlf() {
+  find "$@" -type f -exec perl -pi -e 's/(?<!\r)\n/\r\n/g' {} + 2>/dev/null
+  return 0
+}
+
+# Prints the outcome of one case from the problems collected in `problems`.
+verdict() {
+  if [ ${#problems[@]} -gt 0 ]; then
+    failures=$((failures + 1))
+    echo "FAIL wine $1"
+    printf '  %s\n' "${problems[@]}"
+  else
+    echo "ok   wine $1"
+  fi
+}
+
+# One example run with other directory arguments and file names:
+#   run_renamed LABEL EXAMPLE DIR_IN_ARG DIR_OUT_ARG [OLD_NAME=NEW_NAME...]
+# The folders are the arguments without a final backslash. Everything must match the
+# example's expected files with the arguments and names put in.
+run_renamed() {
+  local label=$1 example=$examples/$2 dirIn=$3 dirOut=$4; shift 4
+  local inFolder=${dirIn%\\} outFolder=${dirOut%\\}
+  local work; work=$(mktemp -d)
+  mkdir "$work/$inFolder" "$work/$outFolder" "$work/in-before" "$work/expected-out"
+  # sed replacement text with its "\", "&" and "/" escaped.
+  local dirInText dirOutText
+  dirInText=$(printf '%s' "$dirIn" | sed 's/[\\&/]/\\&/g')
+  dirOutText=$(printf '%s' "$dirOut" | sed 's/[\\&/]/\\&/g')
+  sed -e "s/^\(TarvexCov: FDC Input Files Directory: \)in$/\1$dirInText/" \
+      -e "s/^\(TarvexCov: FDC Output Files Directory: \)out$/\1$dirOutText/" \
+      "$example/expected/stdout" > "$work/expected-stdout"
+  cp "$example/in/"* "$work/in-before/"
+  cp "$example/expected/out/"* "$work/expected-out/"
+  local pair old new
+  for pair in "$@"; do
+    old=${pair%%=*} new=${pair#*=}
+    mv "$work/in-before/$old" "$work/in-before/$new"
+    mv "$work/expected-out/$old" "$work/expected-out/$new"
+    sed -i "s/^\(TarvexCov: analysing \)$old$/\1$(printf '%s' "$new" | sed 's/[\\&/]/\\&/g')/" \
+      "$work/expected-stdout"
+  done
+  cp "$example/expected/report" "$work/expected-report"
+  to_crlf "$work"
+  cp "$work/in-before/"* "$work/$inFolder/"
+  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine "$tool" "$dirIn" "$dirOut" \
+     "$(head -n 1 "$example/version")" < /dev/null > "$work/stdout" 2> "$work/stderr"
+   echo $? > "$work/status")
+  problems=()
+  cmp -s "$work/stdout" "$work/expected-stdout" || problems+=("stdout differs:
+$(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
+  [ "$(cat "$work/status")" = "$(cat "$example/expected/status")" ] ||
+    problems+=("exit status $(cat "$work/status"), expected $(cat "$example/expected/status")")
+  cmp -s "$work/$inFolder/tvxcovstat.cov" "$work/expected-report" ||
+    problems+=("report differs or is missing")
+  rm -f "$work/$inFolder/tvxcovstat.cov"
+  diff -r "$work/in-before" "$work/$inFolder" > /dev/null ||
+    problems+=("input folder changed or holds a file left behind")
+  diff -r "$work/expected-out" "$work/$outFolder" > "$work/outdiff" ||
+    problems+=("output folder differs:
+$(head -n 30 "$work/outdiff")")
+  [ -s "$work/stderr" ] && problems+=("standard error is not empty")
+  verdict "$label"
+  rm -rf "$work"
+}
+
+# One run through a cmd batch, which sees the whole exit code:
+#   run_exit_code LABEL VERSION EXPECTED_CODE EXPECTED_LAST_LINE FILE_COUNT
+# The input folder holds FILE_COUNT copies of the element-markers example's Lamp.fdc.
+run_exit_code() {
+  local label=$1 version=$2 code=$3 lastLine=$4 count=$5
+  local work; work=$(mktemp -d)
+  mkdir "$work/in" "$work/out"
+  cp "$examples/element-markers/in/Lamp.fdc" "$work/Lamp.fdc"
+  to_crlf "$work/Lamp.fdc"
+  local i
+  for ((i = 1; i <= count; i++)); do cp "$work/Lamp.fdc" "$work/in/$(printf 'f%03d.fdc' "$i")"; done
+  cp "$tool" "$work/TarvexCov.exe"
+  printf '@echo off\r\nTarvexCov.exe in out %s > stdout\r\n>code echo %%ERRORLEVEL%%\r\nexit /b %%ERRORLEVEL%%\r\n' \
+    "$version" > "$work/run.bat"
+  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine cmd /c run.bat < /dev/null \
+     > /dev/null 2> "$work/stderr"; echo $? > "$work/status")
+  problems=()
+  local seen; seen=$(tr -d '\r' < "$work/code" 2>/dev/null)
+  [ "$seen" = "$code" ] || problems+=("exit code $seen, expected $code")
+  [ "$(cat "$work/status")" = "$((code & 255))" ] ||
+    problems+=("wine exit status $(cat "$work/status"), expected $((code & 255))")
+  [ "$(tail -n 1 "$work/stdout")" = "$lastLine"$'\r' ] ||
+    problems+=("last line of stdout: $(tail -n 1 "$work/stdout" | cat -A)")
+  local expectedOut=$count; [ "$code" -lt 0 ] && expectedOut=0
+  local made; made=$(find "$work/out" -type f -name 'f[0-9][0-9][0-9].fdc' | wc -l)
+  local all; all=$(find "$work/out" -type f | wc -l)
+  [ "$made" = "$expectedOut" ] && [ "$all" = "$expectedOut" ] ||
+    problems+=("$made output files and $((all - made)) others, expected $expectedOut")
+  if [ "$code" -ge 0 ]; then
+    [ -f "$work/in/tvxcovstat.cov" ] || problems+=("no report")
+  else
+    [ -e "$work/in/tvxcovstat.cov" ] && problems+=("a report after a rejected version")
+  fi
+  [ -e "$work/in/tvxcovsync.cov" ] && problems+=("tvxcovsync.cov left behind")
+  verdict "$label"
+  rm -rf "$work"
+}
+
+# The input folder given again as the output folder, by another path that ends in a
+# backslash: each file is refused unread, named with the doubled backslash it was given. An
+# earlier report is there: it is never replaced, and the new one is not left behind.
+run_same_folder() {
+  local work; work=$(mktemp -d)
+  mkdir "$work/in" "$work/in-before"
+  cp "$examples/element-markers/in/"* "$work/in-before/"
+  cat > "$work/expected-stdout" <<'TEXT'
+TarvexCov: FDC Input Files Directory: in
+TarvexCov: FDC Output Files Directory: in\.\
+Processing generated code from Tarvex (ver:6.5.341.0).
+TarvexCov: analysing Door.fdc
+TarvexCov: Unable to create the file in\.\\Door.fdc !
+TarvexCov: analysing Lamp.fdc
+TarvexCov: Unable to create the file in\.\\Lamp.fdc !
+TarvexCov: 0 FDC Files updated
+TEXT
+  echo "an earlier report" > "$work/in-before/tvxcovstat.cov"
+  to_crlf "$work"
+  cp "$work/in-before/"* "$work/in/"
+  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine "$tool" in 'in\.\' 6.5.341.0 \
+     < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+  problems=()
+  cmp -s "$work/stdout" "$work/expected-stdout" || problems+=("stdout differs:
+$(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
+  [ "$(cat "$work/status")" = 0 ] || problems+=("exit status $(cat "$work/status"), expected 0")
+  diff -r "$work/in-before" "$work/in" > /dev/null ||
+    problems+=("input folder or earlier report changed, or a file left behind")
+  verdict "input folder given as the output folder, earlier report kept"
+  rm -rf "$work"
+}
+
+run_renamed "directory arguments ending in a backslash" element-markers 'in\' 'out\'
+run_renamed "names holding %" element-markers 'in%1%s' 'out%2%d' \
+  'Door.fdc=Do%1or%s.fdc' 'Lamp.fdc=La%%mp%2.fdc'
+run_same_folder
+run_exit_code "300 files updated: exit code 300" 6.5.341.0 300 \
+  "TarvexCov: 300 FDC Files updated" 300
+run_exit_code "rejected version: exit code -1" 6.5.103.0 -1 \
+  "TarvexCov: Bad Version Number (6.5.104.y expected)" 3
+exit $((failures > 0))
