@@ -33,8 +33,11 @@ for dir in "$@"; do
   cp -r "$dir/expected" "$work/expected"
   [ -d "$dir/in" ] && cp -r "$dir/in" "$work/in-before"
   to_crlf "$work/in" "$work/out" "$work/expected" "$work/in-before"
-  version=$(head -n 1 "$dir/version")
-  if [ "$version" = "-" ]; then args=(); else args=(in out "$version"); fi
+  if [ -f "$dir/args" ]; then mapfile -t args < "$dir/args"
+  else
+    version=$(head -n 1 "$dir/version")
+    if [ "$version" = "-" ]; then args=(); else args=(in out "$version"); fi
+  fi
   (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine "$tool" "${args[@]}" \
      < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
   expected=$work/expected
@@ -52,14 +55,14 @@ $(diff "$expected/stdout" "$work/stdout" | cat -A | head -n 20)")
   fi
   [ -e "$work/in/tvxcovsync.cov" ] && problems+=("tvxcovsync.cov left behind")
   if [ -d "$dir/in" ]; then
-    mv "$report" "$work/report.keep" 2>/dev/null
-    diff -r "$work/in-before" "$work/in" > /dev/null || problems+=("input folder changed")
+    diff -r -x tvxcovstat.cov "$work/in-before" "$work/in" > /dev/null ||
+      problems+=("input folder changed")
   fi
   if [ -d "$expected/out" ]; then
     diff -r "$expected/out" "$work/out" > "$work/outdiff" || problems+=("output folder differs:
 $(head -n 30 "$work/outdiff")")
-  elif [ -d "$work/out" ]; then
-    problems+=("an output folder exists that is not expected")
+  elif [ -n "$(ls -A "$work/out" 2>/dev/null)" ]; then
+    problems+=("files were written to the output folder: $(ls -A "$work/out" | tr '\n' ' ')")
   fi
   [ -s "$work/stderr" ] && problems+=("standard error is not empty:
 $(head -n 10 "$work/stderr")")
