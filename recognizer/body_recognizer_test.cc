@@ -357,8 +357,8 @@ TEST(BodyRecognizer, PendingElementSurvivesNewSection) {
   scanContext.state = ScanState::Body;
   EXPECT_EQ(feedLines({"@BRANCH MARK=TB ID=4 SUM=0@{\n"}),
             kUnknownCapsule +
-                "@NODE TYPE=METHOD NAME=\"Entry of S1\" LINK NAME=\"Cap,TS1\"@Entry Action of 'S1'\n"
-                "@BRANCH MARK=TB ID=4 SUM=0@{\n");
+                "@NODE TYPE=METHOD NAME=\"Entry of S1\" LINK NAME=\"Cap,TS1\"@"
+                "Entry Action of 'S1'\n@BRANCH MARK=TB ID=4 SUM=0@{\n");
   EXPECT_EQ(scanContext.state, ScanState::EntryCopy);
   EXPECT_EQ(contextSummary(), "states=1 entryActions=1 stateListLength=1 stateList=[enter 'S1' 4]");
 }
