@@ -2,6 +2,7 @@
 #include "tests/support/scan_harness.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "driver/message_output.h"
 #include "rewriter/file_rewriter.h"
@@ -45,6 +46,48 @@ std::string feedLines(const std::vector<std::string>& lines) {
   }
   std::string text = memoryText(out);
   closeMemoryOutput(out);
+  return text;
+}
+
+void PrintTo(ScanState state, std::ostream* os) {
+  static const char* const names[] = {
+      "Header",     "Preamble", "LevelList",   "LevelSkip",     "ViewSkip",
+      "FileNode",   "Body",     "BranchWait",  "InlineChain",   "OperationCopy",
+      "EntryCopy",  "ExitCopy", "UpToDate"};
+  const auto value = static_cast<size_t>(state);
+  *os << (value < sizeof names / sizeof names[0] ? names[value] : "ScanState(?)");
+}
+
+std::string contextSummary() {
+  const ScanContext& ctx = scanContext;
+  std::string text;
+  auto add = [&text](const std::string& part) {
+    if (!text.empty()) text += ' ';
+    text += part;
+  };
+  const std::pair<const char*, uint64_t> counters[] = {
+      {"transitions", ctx.transitionCount},   {"choicePoints", ctx.choicePointCount},
+      {"guards", ctx.guardCount},             {"states", ctx.stateCount},
+      {"entryActions", ctx.entryActionCount}, {"exitActions", ctx.exitActionCount},
+      {"operations", ctx.operationCount},     {"inlineStates", ctx.inlineStateCount},
+      {"stateListLength", ctx.stateListLength}};
+  for (const auto& counter : counters)
+    if (counter.second != 0) add(std::string(counter.first) + "=" + std::to_string(counter.second));
+  if (!ctx.stateList.items.empty()) {
+    std::string list = "stateList=[";
+    for (size_t i = 0; i < ctx.stateList.items.size(); ++i) {
+      const ModelElement& e = ctx.stateList.items[i];
+      if (i != 0) list += ", ";
+      list += e.kind + " '" + e.name + "' " + std::to_string(e.branchId);
+    }
+    add(list + "]");
+  }
+  if (!ctx.transitionList.items.empty()) {
+    std::string list = "transitionList=[";
+    for (size_t i = 0; i < ctx.transitionList.items.size(); ++i)
+      list += (i != 0 ? ",'" : "'") + ctx.transitionList.items[i].name + "'";
+    add(list + "]");
+  }
   return text;
 }
 

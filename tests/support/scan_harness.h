@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ void startScan(MarkerDialect dialect, ScanState state = ScanState::Body,
 
 // Hands each line to the handler of the current state; returns what the handlers wrote.
 std::string feedLines(const std::vector<std::string>& lines);
+
+// Names a scan state in test failure messages.
+void PrintTo(ScanState state, std::ostream* os);
+
+// The section counters that are not zero, then the entries of the two element lists, in one
+// line, e.g. "transitions=1 states=1 stateListLength=1 stateList=[exit 'S1' 12]
+// transitionList=['t1']". Empty when nothing was counted or listed.
+std::string contextSummary();
 
 // Redirects messages (and console lines) to memory while alive; text() returns them.
 struct CapturedMessages {
