@@ -31,6 +31,15 @@ struct FilePlacement {
 
 FilePlacement* activePlacement = nullptr;
 
+// Sections are written in many small records and lines. A stream buffer far larger than a
+// disk block lets each write(2) carry a quarter of a mebibyte instead of 4 KiB. One
+// temporary and one working file are open at a time, so each has one buffer for the run.
+constexpr size_t kOutputBufferSize = 1 << 18;
+
+void useOutputBuffer(FILE* file, char* buffer) {
+  if (file != nullptr) std::setvbuf(file, buffer, _IOFBF, kOutputBufferSize);
+}
+
 void reportPlacementFailure(FilePlacement& pl) {
   if (!pl.failed) printMessage(MessageId::CannotCreateFile, {kToolName, pl.outPath});
   pl.failed = true;
@@ -76,6 +85,8 @@ void placeSection(FilePlacement& pl, SectionResult result) {
   if (pl.work.file == nullptr) {
     pl.work.file = createWorkingFile(pl.outPath, pl.workPath);
     pl.work.failed = false;
+    static char workBuffer[kOutputBufferSize];
+    useOutputBuffer(pl.work.file, workBuffer);
     if (pl.work.file == nullptr) {
       reportPlacementFailure(pl);
       discardTemporary(pl);
@@ -161,6 +172,8 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
   for (;;) {
     pl.temp.file = createTemporaryFile(pl.tempPath);
     pl.temp.failed = false;
+    static char tempBuffer[kOutputBufferSize];
+    useOutputBuffer(pl.temp.file, tempBuffer);
     startCapsulePieces(pl.pieces);
     pl.temp.watch = followWrittenBytes;
     pl.temp.watchContext = &pl.pieces;
