@@ -22,6 +22,13 @@ struct FileHooks {
   bool (*replace)(const char* from, const char* to);
   // Moves `from` to `to` only when `to` does not exist yet.
   bool (*renameNoReplace)(const char* from, const char* to);
+  // Appends `length` bytes of `from`, starting at `offset`, to `to` inside the operating
+  // system, without passing them through the program; both streams are flushed first.
+  // Returns the count copied, which is short (0 included) where the system cannot copy
+  // (the caller then copies the rest by read and write), or -1 on an error. Null on a
+  // system without such a copy.
+  long long (*copyRange)(FILE* from, unsigned long long offset, unsigned long long length,
+                         FILE* to);
 };
 
 // The hooks in force; they start as the platform's own calls.
@@ -35,11 +42,18 @@ extern const FileHooks platformFileHooks;
 struct OutputStream {
   FILE* file = nullptr;
   bool failed = false;
+  // Optional: sees every byte written, in order, so that a reader of the stream can note
+  // where things stand in it without reading the file back.
+  void (*watch)(void* context, std::string_view bytes) = nullptr;
+  void* watchContext = nullptr;
 };
 
 inline void writeBytes(OutputStream& out, std::string_view bytes) {
-  if (!out.failed && !bytes.empty() && !fileHooks.write(out.file, bytes.data(), bytes.size()))
+  if (out.failed || bytes.empty()) return;
+  if (!fileHooks.write(out.file, bytes.data(), bytes.size()))
     out.failed = true;
+  else if (out.watch != nullptr)
+    out.watch(out.watchContext, bytes);
 }
 
 // Flushes, syncs and closes; true only when all of it succeeded and no write had failed.

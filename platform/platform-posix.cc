@@ -54,6 +54,34 @@ bool posixRenameNoReplace(const char* from, const char* to) {
   return true;
 }
 
+// copy_file_range(2): the kernel moves the bytes between the two files' pages (or shares
+// them, on a file system that can). Where it is missing or refuses this pair of files, the
+// short count tells the caller to copy by read and write.
+long long posixCopyRange(FILE* from, unsigned long long offset, unsigned long long length,
+                         FILE* to) {
+  if (std::fflush(from) != 0 || std::fflush(to) != 0) return -1;
+  const int in = fileno(from);
+  const int out = fileno(to);
+  if (in < 0 || out < 0) return 0;
+  off_t position = static_cast<off_t>(offset);
+  unsigned long long copied = 0;
+  while (copied < length) {
+    const size_t chunk = static_cast<size_t>(std::min<unsigned long long>(length - copied, 1ull << 30));
+    const ssize_t n = copy_file_range(in, &position, out, nullptr, chunk, 0);
+    if (n > 0) {
+      copied += static_cast<unsigned long long>(n);
+      continue;
+    }
+    if (n == 0) break;  // the source ends early: the caller's own copy finds out
+    if (errno == EINTR) continue;
+    if (copied == 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+                        errno == EOPNOTSUPP || errno == EBADF || errno == EPERM))
+      break;
+    return -1;
+  }
+  return static_cast<long long>(copied);
+}
+
 bool endsWithFdc(const std::string& name) {
   if (name.size() < 4) return false;
   static const char kSuffix[] = ".fdc";
@@ -67,9 +95,10 @@ bool endsWithFdc(const std::string& name) {
 
 }  // namespace
 
-const FileHooks platformFileHooks = {posixOpen,  posixRead,   posixWrite,
-                                     posixFlush, posixSync,   posixClose,
-                                     posixRemove, posixReplace, posixRenameNoReplace};
+const FileHooks platformFileHooks = {posixOpen,   posixRead,    posixWrite,
+                                     posixFlush,  posixSync,    posixClose,
+                                     posixRemove, posixReplace, posixRenameNoReplace,
+                                     posixCopyRange};
 FileHooks fileHooks = platformFileHooks;
 
 std::string joinPath(std::string_view dir, std::string_view name) {

@@ -1,25 +1,30 @@
 // Filling record templates and reading decimal numbers, both on raw bytes.
 #include "rewriter/fdc_records.h"
 
+#include <cstdio>
 #include <limits>
 
 void formatRecord(std::string& dest, std::string_view tmpl,
                   std::initializer_list<RecordArg> args) {
+  // The literal text between placeholders is appended in runs, not byte by byte: records
+  // are written for every element, and this is on the path of each one.
   auto arg = args.begin();
-  for (size_t i = 0; i < tmpl.size(); ++i) {
-    char c = tmpl[i];
-    if (c == '%' && i + 1 < tmpl.size() && (tmpl[i + 1] == 's' || tmpl[i + 1] == 'd') &&
-        arg != args.end()) {
-      if (arg->isNumber)
-        dest += std::to_string(arg->number);
-      else
-        dest.append(arg->text);
-      ++arg;
-      ++i;
+  size_t runStart = 0;
+  for (size_t i = tmpl.find('%'); i != std::string_view::npos; i = tmpl.find('%', i + 1)) {
+    if (i + 1 >= tmpl.size() || (tmpl[i + 1] != 's' && tmpl[i + 1] != 'd') || arg == args.end())
+      continue;
+    dest.append(tmpl.substr(runStart, i - runStart));
+    if (arg->isNumber) {
+      char digits[24];
+      const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(arg->number));
+      dest.append(digits, static_cast<size_t>(n));
     } else {
-      dest.push_back(c);
+      dest.append(arg->text);
     }
+    ++arg;
+    runStart = ++i + 1;
   }
+  dest.append(tmpl.substr(runStart));
 }
 
 void writeRecord(OutputStream& out, std::string_view tmpl,

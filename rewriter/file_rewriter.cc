@@ -12,6 +12,7 @@
 #include "recognizer/branch_binder.h"
 #include "recognizer/inline_chains.h"
 #include "rewriter/fdc_records.h"
+#include "rewriter/section_copy.h"
 #include "rewriter/section_prologue.h"
 
 namespace {
@@ -23,11 +24,21 @@ struct FilePlacement {
   std::string workPath;
   OutputStream temp;        // the section being scanned
   OutputStream work;        // the sections placed so far, once one was
+  CapsulePieces pieces;     // where the capsule pieces of the temporary file end
   bool moveTemp = false;    // the only placed section is whole in the temporary file
   bool failed = false;      // the new output cannot be made complete
 };
 
 FilePlacement* activePlacement = nullptr;
+
+// Sections are written in many small records and lines. A stream buffer far larger than a
+// disk block lets each write(2) carry a quarter of a mebibyte instead of 4 KiB. One
+// temporary and one working file are open at a time, so each has one buffer for the run.
+constexpr size_t kOutputBufferSize = 1 << 18;
+
+void useOutputBuffer(FILE* file, char* buffer) {
+  if (file != nullptr) std::setvbuf(file, buffer, _IOFBF, kOutputBufferSize);
+}
 
 void reportPlacementFailure(FilePlacement& pl) {
   if (!pl.failed) printMessage(MessageId::CannotCreateFile, {kToolName, pl.outPath});
@@ -46,17 +57,6 @@ void discardWork(FilePlacement& pl) {
   pl.workPath.clear();
   if (pl.moveTemp) fileHooks.remove(pl.tempPath.c_str());
   pl.moveTemp = false;
-}
-
-// Appends the whole temporary file, unchanged, to the working file.
-void copyWhole(FilePlacement& pl) {
-  static char chunk[1 << 16];
-  for (;;) {
-    long n = fileHooks.read(pl.temp.file, chunk, sizeof chunk);
-    if (n < 0) pl.work.failed = true;
-    if (n <= 0) return;
-    writeBytes(pl.work, std::string_view(chunk, static_cast<size_t>(n)));
-  }
 }
 
 // Puts the section just scanned into the new output.
@@ -85,21 +85,27 @@ void placeSection(FilePlacement& pl, SectionResult result) {
   if (pl.work.file == nullptr) {
     pl.work.file = createWorkingFile(pl.outPath, pl.workPath);
     pl.work.failed = false;
+    static char workBuffer[kOutputBufferSize];
+    useOutputBuffer(pl.work.file, workBuffer);
     if (pl.work.file == nullptr) {
       reportPlacementFailure(pl);
       discardTemporary(pl);
       return;
     }
   }
-  if (std::fseek(pl.temp.file, 0, SEEK_SET) != 0) {
-    pl.work.failed = true;
-  } else if (statesAllInline) {
-    copyWhole(pl);
-  } else {
+  finishCapsulePieces(pl.pieces);
+  if (statesAllInline) {
+    copyFileRange(pl.temp.file, 0, pl.pieces.written, pl.work);
+  } else if (!copyWithStateRecords(pl.temp.file, pl.pieces, pl.work)) {
+    // Records after more capsule pieces than were noted: the line pass places them.
     LineReader source;
-    startReading(source, pl.temp.file);
-    insertStateRecords(source, pl.work);
-    if (source.failed) pl.work.failed = true;
+    if (std::fseek(pl.temp.file, 0, SEEK_SET) != 0) {
+      pl.work.failed = true;
+    } else {
+      startReading(source, pl.temp.file);
+      insertStateRecords(source, pl.work);
+      if (source.failed) pl.work.failed = true;
+    }
   }
   if (pl.work.failed) reportPlacementFailure(pl);
   discardTemporary(pl);
@@ -166,6 +172,11 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
   for (;;) {
     pl.temp.file = createTemporaryFile(pl.tempPath);
     pl.temp.failed = false;
+    static char tempBuffer[kOutputBufferSize];
+    useOutputBuffer(pl.temp.file, tempBuffer);
+    startCapsulePieces(pl.pieces);
+    pl.temp.watch = followWrittenBytes;
+    pl.temp.watchContext = &pl.pieces;
     if (pl.temp.file == nullptr) {
       printMessage(MessageId::CannotCreateTemporary, {kToolName});
       complete = false;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/file_io.h"
 
@@ -50,11 +50,22 @@ struct ModelElement {
   int32_t branchId = 0;
 };
 
+// One slot of a list's name index: the position of the first element of a name, plus one
+// (0 marks a free slot; 32 bits, as a list of four thousand million elements would not fit
+// in memory), and bits of the name's hash that settle most misses without reading names.
+struct NameSlot {
+  uint32_t positionPlusOne = 0;
+  uint32_t hashBits = 0;
+};
+
 // A list of elements in the order they were appended, with an index that finds the
-// first element of a name without walking the list.
+// first element of a name without walking the list. The index is one flat table probed in
+// order from the name's hash, kept at most half full, so a look-up touches one or two
+// neighbouring slots however long the list grows.
 struct ElementList {
   std::deque<ModelElement> items;
-  std::unordered_map<std::string_view, size_t> firstByName;
+  std::vector<NameSlot> index;  // empty, or a power of two of slots
+  size_t indexedNames = 0;
 };
 
 // The section counters are 64 bits wide so that they never wrap.

@@ -1,0 +1,69 @@
+// The copy of placed sections. The bulk of a section is copied by the operating system from
+// the temporary file; only the STATE records pass through the program.
+#include "rewriter/section_copy.h"
+
+#include <algorithm>
+
+#include "rewriter/fdc_records.h"
+#include "rewriter/scan_context.h"
+
+void copyFileRange(FILE* from, uint64_t offset, uint64_t length, OutputStream& to) {
+  if (to.failed || length == 0) return;
+  long long copied = fileHooks.copyRange != nullptr
+                         ? fileHooks.copyRange(from, offset, length, to.file)
+                         : 0;
+  if (copied < 0) {
+    to.failed = true;
+    return;
+  }
+  offset += static_cast<uint64_t>(copied);
+  length -= static_cast<uint64_t>(copied);
+  if (length == 0) return;
+  // What the system could not copy goes through the program.
+  if (std::fseek(from, static_cast<long>(offset), SEEK_SET) != 0) {
+    to.failed = true;
+    return;
+  }
+  static char chunk[1 << 16];
+  while (length != 0 && !to.failed) {
+    const long n = fileHooks.read(from, chunk, static_cast<size_t>(std::min<uint64_t>(length, sizeof chunk)));
+    if (n <= 0) {
+      to.failed = true;
+      return;
+    }
+    writeBytes(to, std::string_view(chunk, static_cast<size_t>(n)));
+    length -= static_cast<uint64_t>(n);
+  }
+}
+
+bool copyWithStateRecords(FILE* from, const CapsulePieces& pieces, OutputStream& to) {
+  ScanContext& ctx = scanContext;
+  const uint64_t count = ctx.stateList.items.size();
+  if (count == 0) {
+    copyFileRange(from, 0, pieces.written, to);
+    return true;
+  }
+  // As in the line pass, the m-th capsule piece numbers the elements from
+  // inlineStateCount + m * count on, and an element gets its record while its number is not
+  // above stateListLength.
+  const uint64_t first = ctx.inlineStateCount;
+  uint64_t withRecords = 0;
+  while (withRecords < pieces.count && withRecords <= kNotedCapsulePieces &&
+         first + withRecords * count <= ctx.stateListLength)
+    ++withRecords;
+  if (withRecords > kNotedCapsulePieces) return false;
+
+  uint64_t copied = 0;
+  for (uint64_t m = 0; m < withRecords; ++m) {
+    copyFileRange(from, copied, pieces.ends[m] - copied, to);
+    copied = pieces.ends[m];
+    const uint64_t start = first + m * count;
+    for (uint64_t i = 0; i < count && start + i <= ctx.stateListLength; ++i) {
+      const ModelElement& element = ctx.stateList.items[i];
+      writeRecord(to, StateRecord, {element.name, element.branchId, element.name});
+    }
+  }
+  copyFileRange(from, copied, pieces.written - copied, to);
+  ctx.inlineStateCount = first + pieces.count * count;
+  return true;
+}

@@ -1,0 +1,211 @@
+// The ranged copy of a deferred section must write exactly what the line pass
+// insertStateRecords writes: the same bytes and the same raised inlineStateCount, for every
+// shape a temporary file can take, however its writes were cut and whichever way the bytes
+// are copied.
+#include "rewriter/section_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rewriter/file_rewriter.h"
+#include "rewriter/line_reader.h"
+#include "rewriter/scan_context.h"
+
+namespace {
+
+struct Case {
+  const char* label;
+  std::string temp;                 // the temporary file
+  std::vector<std::string> states;  // the state list, in order
+  uint64_t inlineStart = 0;         // inlineStateCount when the section is placed
+  uint64_t listLength = ~0ull;      // stateListLength; ~0 for the list's own length
+};
+
+struct Placed {
+  std::string bytes;
+  uint64_t inlineStateCount = 0;
+  bool ranged = false;  // the ranged copy did it, without the line pass
+};
+
+const std::string kCapsule = "NODE TYPE=CAPSULE NAME=\"Door\"@\n\n";
+const std::string kPrologue = "VE 3 Tarvex 6.5.341.0\nFD 4\n@RIK\n   (\"&States\"=0,\n";
+const std::string kBody = "@BRANCH MARK=TB ID=7 SUM=1@{\n  go();\n}@/BRANCH@@/NODE@\n";
+const std::string kEnd = "@/NODE /RIK@\n";
+
+std::vector<Case> cases() {
+  const std::string piece(kMaxLinePiece, 'x');
+  return {
+      {"one capsule line", kPrologue + kCapsule + kBody + kEnd, {"Open", "Shut", "Ajar"}},
+      {"no capsule line", kPrologue + kBody + kEnd, {"Open"}},
+      {"two capsule lines", kPrologue + kCapsule + kBody + kCapsule + kEnd, {"Open", "Shut"}},
+      {"three capsule lines", kCapsule + kCapsule + kBody + kCapsule + kEnd, {"Open", "Shut"}},
+      {"copied input line that starts like a capsule",
+       kPrologue + kCapsule + "NODE TYPE=CAPSULE NAME=\"input line\n" + kEnd, {"Open"}},
+      {"capsule text inside a line", "x NODE TYPE=CAPSULE NAME=\"Door\"@\n" + kEnd, {"Open"}},
+      {"capsule name holding a line feed",
+       kPrologue + "NODE TYPE=CAPSULE NAME=\"Do\nor\"@\n\n" + kBody + kEnd, {"Open", "Shut"}},
+      {"capsule start in the second piece of a long line", piece + kCapsule + kEnd, {"Open"}},
+      {"capsule line longer than a piece",
+       "NODE TYPE=CAPSULE NAME=\"" + std::string(12000, 'n') + "\"@\n\n" + kEnd, {"Open"}},
+      {"capsule start cut by the end of a piece",
+       std::string(kMaxLinePiece - 10, 'x') + kCapsule + kEnd, {"Open"}},
+      {"line of exactly one piece, then its line feed", piece + "\n" + kCapsule + kEnd,
+       {"Open"}},
+      {"capsule line last, without line feed", kPrologue + "NODE TYPE=CAPSULE NAME=\"E\"@",
+       {"Open", "Shut"}},
+      {"nothing but the capsule start", "NODE TYPE=CAPSULE NAME=\"", {"Open"}},
+      {"one byte short of the capsule start", "NODE TYPE=CAPSULE NAME=", {"Open"}},
+      {"NUL bytes", std::string("NODE TYPE=CAPSULE NAME=\"a\0b\"@\n\nx\0y\n", 34), {"Open"}},
+      {"empty state list", kCapsule + kBody + kCapsule + kEnd, {}},
+      {"empty file", "", {"Open"}},
+      {"numbering that starts past zero", kCapsule + kCapsule + kEnd, {"Open", "Shut"}, 1, 2},
+      {"records after more capsule pieces than noted",
+       kCapsule + kCapsule + kCapsule + kCapsule + kEnd, {"Open"}, 0, 5},
+  };
+}
+
+// Where two outputs first differ, so that a failure names a place instead of printing
+// files of ten thousand bytes.
+std::string firstDifference(const std::string& got, const std::string& expected) {
+  if (got == expected) return "";
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  return "differs from byte " + std::to_string(at) + " on (" + std::to_string(got.size()) +
+         " bytes, expected " + std::to_string(expected.size()) + ")";
+}
+
+std::string readBack(FILE* file) {
+  std::fflush(file);
+  std::fseek(file, 0, SEEK_SET);
+  std::string bytes;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+  std::fclose(file);
+  return bytes;
+}
+
+void setUpStates(const Case& c) {
+  ScanContext& ctx = scanContext;
+  emptyList(ctx.stateList);
+  int32_t id = 100;
+  for (const std::string& name : c.states) appendElement(ctx.stateList, {"state", name, id++});
+  ctx.inlineStateCount = c.inlineStart;
+  ctx.stateListLength = c.listLength == ~0ull ? c.states.size() : c.listLength;
+}
+
+Placed placeByLinePass(const Case& c) {
+  setUpStates(c);
+  FILE* temp = std::tmpfile();
+  std::fwrite(c.temp.data(), 1, c.temp.size(), temp);
+  std::fseek(temp, 0, SEEK_SET);
+  OutputStream out{std::tmpfile(), false};
+  LineReader source;
+  startReading(source, temp);
+  insertStateRecords(source, out);
+  std::fclose(temp);
+  return {readBack(out.file), scanContext.inlineStateCount, false};
+}
+
+// The temporary file written in writes of `cut` bytes, followed as the rewriter follows it.
+Placed placeByRanges(const Case& c, size_t cut) {
+  setUpStates(c);
+  CapsulePieces pieces;
+  startCapsulePieces(pieces);
+  OutputStream temp{std::tmpfile(), false, followWrittenBytes, &pieces};
+  for (size_t at = 0; at < c.temp.size(); at += cut)
+    writeBytes(temp, std::string_view(c.temp).substr(at, cut));
+  std::fflush(temp.file);
+  finishCapsulePieces(pieces);
+  OutputStream out{std::tmpfile(), false};
+  Placed placed;
+  placed.ranged = copyWithStateRecords(temp.file, pieces, out);
+  if (!placed.ranged) {
+    std::fseek(temp.file, 0, SEEK_SET);
+    LineReader source;
+    startReading(source, temp.file);
+    insertStateRecords(source, out);
+  }
+  EXPECT_FALSE(out.failed);
+  std::fclose(temp.file);
+  placed.bytes = readBack(out.file);
+  placed.inlineStateCount = scanContext.inlineStateCount;
+  return placed;
+}
+
+// A system copy that gives up half way, so the program copies the rest.
+long long copyHalf(FILE* from, unsigned long long offset, unsigned long long length, FILE* to) {
+  return platformFileHooks.copyRange(from, offset, length / 2, to);
+}
+
+struct CopyWay {
+  const char* label;
+  long long (*copyRange)(FILE*, unsigned long long, unsigned long long, FILE*);
+};
+
+class SectionCopyTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    fileHooks = platformFileHooks;
+    emptyList(scanContext.stateList);
+  }
+};
+
+TEST_F(SectionCopyTest, RangedCopyWritesWhatTheLinePassWrites) {
+  const CopyWay ways[] = {{"system copy", platformFileHooks.copyRange},
+                          {"copy by read and write", nullptr},
+                          {"system copy stopping half way", copyHalf}};
+  for (const Case& c : cases()) {
+    const Placed expected = placeByLinePass(c);
+    for (const CopyWay& way : ways) {
+      fileHooks.copyRange = way.copyRange;
+      for (size_t cut : {size_t{1}, size_t{7}, size_t{23}, size_t{4096}, c.temp.size() + 1}) {
+        const Placed got = placeByRanges(c, cut);
+        SCOPED_TRACE(std::string(c.label) + ", " + way.label + ", writes of " +
+                     std::to_string(cut));
+        EXPECT_EQ(firstDifference(got.bytes, expected.bytes), "");
+        EXPECT_EQ(got.inlineStateCount, expected.inlineStateCount);
+      }
+    }
+  }
+}
+
+TEST_F(SectionCopyTest, OnlyManyRecordedCapsulePiecesFallBackToTheLinePass) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(placeByRanges(c, 4096).ranged,
+              std::string(c.label) != "records after more capsule pieces than noted");
+  }
+}
+
+TEST_F(SectionCopyTest, FirstCapsuleLineGetsEveryRecordAndTheSecondTheFirstOnly) {
+  const Case c{"two capsule lines", kCapsule + kCapsule + kEnd, {"Open", "Shut"}};
+  const std::string open =
+      "\n@NODE TYPE=STATE NAME=\"Open\"@State @BRANCH MARK=TB ID=100 SUM=0@'Open'@/BRANCH@@/NODE@\n";
+  const std::string shut =
+      "\n@NODE TYPE=STATE NAME=\"Shut\"@State @BRANCH MARK=TB ID=101 SUM=0@'Shut'@/BRANCH@@/NODE@\n";
+  const std::string capsuleLine = "NODE TYPE=CAPSULE NAME=\"Door\"@\n";
+  EXPECT_EQ(placeByRanges(c, 4096).bytes,
+            capsuleLine + open + shut + "\n" + capsuleLine + open + "\n" + kEnd);
+}
+
+TEST_F(SectionCopyTest, FailedSystemCopyFailsTheOutput) {
+  fileHooks.copyRange = [](FILE*, unsigned long long, unsigned long long, FILE*) -> long long {
+    return -1;
+  };
+  const Case c = cases()[0];
+  setUpStates(c);
+  CapsulePieces pieces;
+  startCapsulePieces(pieces);
+  OutputStream temp{std::tmpfile(), false, followWrittenBytes, &pieces};
+  writeBytes(temp, c.temp);
+  finishCapsulePieces(pieces);
+  OutputStream out{std::tmpfile(), false};
+  EXPECT_TRUE(copyWithStateRecords(temp.file, pieces, out));
+  EXPECT_TRUE(out.failed);
+  std::fclose(temp.file);
+  std::fclose(out.file);
+}
+
+}  // namespace
