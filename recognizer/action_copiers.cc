@@ -8,7 +8,7 @@ namespace {
 
 void copyActionLine(std::string& line, OutputStream& out, bool blankModelMarker) {
   ScanContext& ctx = scanContext;
-  if (!contains(line, UserCodeBegin) && !contains(line, UserCodeEnd)) {
+  if (!isUserCodeMarkerLine(line)) {
     if (blankModelMarker) {
       size_t marker = line.find(ModelCodeBegin);
       if (marker == std::string::npos) marker = line.find(ModelCodeEnd);

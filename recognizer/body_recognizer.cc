@@ -11,16 +11,21 @@
 
 namespace {
 
-bool isTransitionMarkerLine(const std::string& line) {
+// Every marker line of each syntax holds the model-element marker; most body lines hold
+// none, so it is looked for once, first.
+bool isTransitionMarkerLine(const std::string& line, size_t modelMarker) {
+  if (modelMarker == std::string::npos) return false;
   if (scanContext.dialect == MarkerDialect::ElementMarkers)
-    return contains(line, TransitionMarkerTag) || contains(line, ChoicePointMarkerTag);
-  return contains(line, ClassifierTag) &&
+    return line.find(TransitionMarkerTag, modelMarker) != std::string::npos ||
+           line.find(ChoicePointMarkerTag, modelMarker) != std::string::npos;
+  return line.find(ClassifierTag, modelMarker) != std::string::npos &&
          (contains(line, TransitionTag) || contains(line, ChoicePointTag));
 }
 
-bool isElementMarkerLine(const std::string& line) {
-  return contains(line, scanContext.dialect == MarkerDialect::ElementMarkers ? ModelMarker
-                                                                             : ClassifierTag);
+bool isElementMarkerLine(const std::string& line, size_t modelMarker) {
+  if (modelMarker == std::string::npos) return false;
+  return scanContext.dialect == MarkerDialect::ElementMarkers ||
+         line.find(ClassifierTag, modelMarker) != std::string::npos;
 }
 
 void ensureCapsuleRecord(OutputStream& out) {
@@ -168,9 +173,10 @@ void recognizeBodyLine(std::string& line, OutputStream& out) {
     ctx.operationMarkerSeen = false;
     ctx.operationHasNode = contains(line, NodeWord);
   }
-  if (isTransitionMarkerLine(line)) {
+  const size_t modelMarker = line.find(ModelMarker);
+  if (isTransitionMarkerLine(line, modelMarker)) {
     if (startTransition(line, out)) return;
-  } else if (isElementMarkerLine(line)) {
+  } else if (isElementMarkerLine(line, modelMarker)) {
     startPendingElement(line, out);
   } else if (contains(line, InlineChainsStart)) {
     ctx.pendingStateFlag = ctx.pendingOperationFlag = false;

@@ -119,3 +119,12 @@ inline bool startsWith(std::string_view line, std::string_view prefix) {
 inline bool contains(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
 }
+
+// A line holding "{{{USR" or "}}}USR", whose text never reaches the output.
+inline bool isUserCodeMarkerLine(std::string_view line) {
+  const size_t usr = line.find("USR");
+  return usr != std::string_view::npos && (line.find(UserCodeBegin, usr >= 3 ? usr - 3 : 0) !=
+                                               std::string_view::npos ||
+                                           line.find(UserCodeEnd, usr >= 3 ? usr - 3 : 0) !=
+                                               std::string_view::npos);
+}
