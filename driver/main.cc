@@ -2,10 +2,12 @@
 // process exit status.
 #include <new>
 
+#include "driver/report_file.h"
 #include "driver/run_driver.h"
 #include "driver/translation.h"
 #include "platform/platform.h"
 #include "rewriter/file_rewriter.h"
+#include "rewriter/scan_context.h"
 
 int main(int argc, char** argv) {
   try {
@@ -13,8 +15,16 @@ int main(int argc, char** argv) {
     stopTranslation();
     return exitStatusFor(count);
   } catch (const std::bad_alloc&) {
-    // Out of memory: no working file is left behind, and no output is half-written.
+    // Out of memory: no working file is left behind, no output is half-written, and the
+    // incomplete report does not take the final name. The application object goes before
+    // the process exits, as at the end of a whole run: left to the exit handlers, it
+    // would outlive the library state it needs. The element lists, which hold most of the
+    // memory, are let go first so that this clean-up has room.
+    emptyList(scanContext.stateList);
+    emptyList(scanContext.transitionList);
     discardWorkingFiles();
+    discardReportFile();
+    stopTranslation();
     return exitStatusFor(-1);
   }
 }

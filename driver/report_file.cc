@@ -32,3 +32,12 @@ void closeReportFile() {
   fileHooks.remove(ctx.reportPath.c_str());
   ctx.reportPath.clear();
 }
+
+void discardReportFile() {
+  ScanContext& ctx = scanContext;
+  if (ctx.reportFile == nullptr) return;
+  fileHooks.close(ctx.reportFile);
+  ctx.reportFile = nullptr;
+  fileHooks.remove(ctx.reportPath.c_str());
+  ctx.reportPath.clear();
+}

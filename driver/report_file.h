@@ -18,3 +18,7 @@ void writeToReport(std::string_view bytes);
 // Closes the report and moves it to its final name. An existing final report is kept as it
 // is, and so is nothing of a report that could not be written completely.
 void closeReportFile();
+
+// Closes and deletes the report without giving it its final name: for a run that has to
+// stop at once, whose report would be incomplete.
+void discardReportFile();
