@@ -5,3 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a one-minute
+# fuzz run of the section loop; either fails the run on any finding.
+bash scripts/run-sanitized-tests.sh
+bash scripts/fuzz.sh 60
