@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Faults on the input side: an input file that cannot be opened, one whose reading fails,
-# and folders named like FDC files. input-faults.sh TOOL
+# Faults on the input side: an input file that cannot be opened, a read-only input folder
+# (no report), an input whose reading fails, and folders named like FDC files.
+# input-faults.sh TOOL
 source "$(dirname "$0")/lib.sh"
 
 begin_case unreadable-input
@@ -23,6 +24,24 @@ expect_input_unchanged Door.fdc Lamp.fdc
 expect_previous Door.fdc
 expect_new Lamp.fdc
 expect_no_working_files in out
+
+# The report cannot be made in a read-only input folder: the run goes on without it, and the
+# total goes to standard output only.
+begin_case input-folder-read-only
+make_input Door.fdc Lamp.fdc
+make_previous Door.fdc
+give_to_unprivileged
+chmod 555 in
+run_tool_unprivileged in out "$version"
+chmod 755 in
+cp "$reference/stdout" expected
+expect_status 2
+expect_stdout
+expect_input_unchanged Door.fdc Lamp.fdc
+[ "$(ls -A in)" = "$(printf 'Door.fdc\nLamp.fdc')" ] || fail "in/ holds $(ls -A in)"
+expect_new Door.fdc
+expect_new Lamp.fdc
+expect_no_working_files out
 
 # Reading /proc/self/mem from its start fails with an I/O error: a read error on a file that
 # opened fine. The output made so far is dropped; the previous one stays.
