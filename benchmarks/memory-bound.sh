@@ -57,7 +57,8 @@ measure "one file of 10000 sections"
 for n in 100000 1000000; do
   mkdir "$work/in"
   { printf '%s' "$prologue"
-    seq 1 "$n" | awk '{ printf "//{{{ZMT state '\''s%d'\''\n@BRANCH MARK=TB ID=%d SUM=0@{\n", $1, $1 }'
+    seq 1 "$n" |
+      awk '{ printf "//{{{ZMT state '\''s%d'\''\n@BRANCH MARK=TB ID=%d SUM=0@{\n", $1, $1 }'
   } > "$work/in/States.fdc"
   measure "one section of $n states"
 done

@@ -93,6 +93,7 @@ run_tool in out "$version"
   echo "TarvexCov: 0 FDC Files updated"; } > expected
 expect_status 0
 expect_stdout
-[ "$(ls -A in out)" = "$(printf 'in:\nFolder.fdc\n\nout:')" ] || fail "folders changed: $(ls -A in out)"
+[ "$(ls -A in out)" = "$(printf 'in:\nFolder.fdc\n\nout:')" ] ||
+  fail "folders changed: $(ls -A in out)"
 
 finish

@@ -83,7 +83,8 @@ NODE TYPE=FILE NAME="Big.cpp"@@ALT@//{{{ZMT classifier 'House::Big'
 @BRANCH MARK=TB ID=1 SUM=0@{
 HEAD
   for i in $(seq 1 1200); do
-    printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n  step();\n}@/BRANCH@@/NODE@\n" "$i" "$i"
+    printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n" "$i" "$i"
+    printf "  step();\n}@/BRANCH@@/NODE@\n"
   done; } > in/Big.fdc
 if mount -t tmpfs -o size=320k tarvexcov-full out 2>/dev/null; then
   previous_text Big.fdc > out/Big.fdc
