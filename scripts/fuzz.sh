@@ -14,9 +14,18 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 cmake --build "$build" -j "$(nproc)" >/dev/null
 rm -rf "$build/seeds" && bash fuzz/make-corpus.sh "$build/seeds" >/dev/null
 mkdir -p "$build/corpus" "$build/artifacts"
-echo "fuzzing for $seconds s (corpus $build/corpus)"
+log=$build/fuzz.log
+echo "fuzzing for $seconds s (corpus $build/corpus, log $log)"
 # The run-wide context is carried from input to input, so the memory limit also catches
 # anything that piles up over a run.
+status=0
 "$build/fdc_rewrite_fuzzer" "$build/corpus" "$build/seeds" \
   -dict=fuzz/fdc.dict -max_len=32768 -timeout=10 -rss_limit_mb=1024 \
-  -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/artifacts/" "$@"
+  -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/artifacts/" "$@" \
+  > "$log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  tail -n 80 "$log"
+  echo "fuzzing found a fault (status $status); the input is in $build/artifacts"
+  exit "$status"
+fi
+grep -E '^(Done|stat::)' "$log"
