@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Faults on the input side: an input file that cannot be opened, a read-only input folder
-# (no report), an input whose reading fails, and folders named like FDC files.
+# (no report), one that cannot be listed, an input whose reading fails, and folders named
+# like FDC files.
 # input-faults.sh TOOL
 source "$(dirname "$0")/lib.sh"
 
@@ -42,6 +43,23 @@ expect_input_unchanged Door.fdc Lamp.fdc
 expect_new Door.fdc
 expect_new Lamp.fdc
 expect_no_working_files out
+
+# An input folder that cannot be listed holds no FDC file as far as the tool can see.
+begin_case input-folder-unlistable
+make_input Door.fdc
+make_previous Door.fdc
+give_to_unprivileged
+chmod 300 in
+run_tool_unprivileged in out "$version"
+chmod 755 in
+{ run_header in out
+  echo "TarvexCov: No FDC file found in in !"
+  echo "TarvexCov: 0 FDC Files updated"; } > expected
+expect_status 0
+expect_stdout
+expect_input_unchanged Door.fdc
+[ "$(ls -A in)" = Door.fdc ] || fail "in/ holds $(ls -A in)"
+expect_previous Door.fdc
 
 # Reading /proc/self/mem from its start fails with an I/O error: a read error on a file that
 # opened fine. The output made so far is dropped; the previous one stays.
