@@ -7,16 +7,24 @@
 #include "driver/translation.h"
 #include "platform/platform.h"
 #include "rewriter/file_rewriter.h"
+#include "rewriter/scan_context.h"
 
 int main(int argc, char** argv) {
   int count = -1;
   try {
     count = runTarvexCov(argc, argv);
   } catch (const std::bad_alloc&) {
-    // Out of memory: no working file and no half-written report are left behind, and the
-    // output being rewritten keeps its previous content.
+    // Out of memory: no working file is left behind, no output is half-written, and the
+    // incomplete report does not take the final name. The application object goes before
+    // the process exits, as at the end of a whole run: left to the exit handlers, it
+    // would outlive the library state it needs. The element lists, which hold most of the
+    // memory, are let go first so that this clean-up has room.
+    emptyList(scanContext.stateList);
+    emptyList(scanContext.transitionList);
     discardWorkingFiles();
     discardReportFile();
+    stopTranslation();
+    return exitStatusFor(-1);
   }
   stopTranslation();
   return exitStatusFor(count);

@@ -19,5 +19,6 @@ void writeToReport(std::string_view bytes);
 // is, and so is nothing of a report that could not be written completely.
 void closeReportFile();
 
-// Closes and deletes the report without moving it: for a run that has to stop at once.
+// Closes and deletes the report without giving it its final name: for a run that has to
+// stop at once, whose report would be incomplete.
 void discardReportFile();

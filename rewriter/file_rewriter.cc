@@ -125,6 +125,18 @@ bool moveIntoPlace(FilePlacement& pl) {
   return ok;
 }
 
+// Discards the working files of a rewrite that an exception (memory running out) cuts short,
+// while they are still known: the placement itself goes away as the stack unwinds.
+struct PlacementGuard {
+  FilePlacement& pl;
+  ~PlacementGuard() {
+    if (activePlacement != &pl) return;
+    discardTemporary(pl);
+    discardWork(pl);
+    activePlacement = nullptr;
+  }
+};
+
 void printSectionMessage(SectionResult result) {
   const ScanContext& ctx = scanContext;
   if (sectionFoundElements(ctx)) {
@@ -161,6 +173,7 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
     return 0;
   }
   activePlacement = &pl;
+  PlacementGuard guard{pl};
   LineReader reader;
   startReading(reader, input);
   // A file without any line has no header to start its section: it counts nothing.

@@ -7,3 +7,7 @@ bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/test-package.sh
 bash scripts/test-windows.sh
+# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a one-minute
+# fuzz run of the section loop; either fails the run on any finding.
+bash scripts/run-sanitized-tests.sh
+bash scripts/fuzz.sh 60

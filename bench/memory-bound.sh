@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Prints the tool's peak memory (resident set, from GNU time) on inputs that could make it
+# grow: a 100 MB single line, many files, many sections, and one section of many elements.
+# memory-bound.sh [TOOL]; TOOL defaults to build/TarvexCov. Figures only, no verdict.
+set -eu  # no pipefail: the generators end their pipes early on purpose
+cd "$(dirname "$0")/.."
+tool=$(realpath "${1:-build/TarvexCov}")
+bash scripts/install-deps.sh time
+work=$(mktemp -d /tmp/tarvexcov-memory-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+prologue='VE 3
+FD 7
+@RIK
+   ("&Functions"=0,
+    "-&Exits"=1),
+    "Functions and exits"=0),
+NODE TYPE=FILE NAME="M.cpp"@@ALT@//{{{ZMT classifier '\''Bench::M'\''
+'
+section="$prologue//{{{ZMT state 'Idle'
+@BRANCH MARK=TB ID=1 SUM=0@{
+//{{{ZMT transition 'go'
+@BRANCH MARK=TB ID=2 SUM=1@{
+  step();
+}@/BRANCH@@/NODE@
+"
+measure() { # LABEL: runs the tool on $work/in, prints the input size and the peak
+  rm -rf "$work/out" && mkdir "$work/out"
+  local size rss
+  size=$(find "$work/in" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
+  # The exit status is the count of files updated, not a failure.
+  rss=$(cd "$work" && { /usr/bin/time -f %M "$tool" in out 6.5.341.0 2>&1 >/dev/null || true; } |
+        tail -n 1)
+  printf '%-40s %12s bytes in  %8s KB peak\n' "$1" "$size" "$rss"
+  rm -rf "$work/in"
+}
+
+mkdir "$work/in" && printf '%s' "$section" > "$work/in/One.fdc"
+measure "one small file"
+
+pad() { printf "%${1}s" "" | tr ' ' "$2"; }
+unit="//{{{ZMT state 'S$(pad 3000 s)' $(pad 4000 x) @BRANCH MARK=TB ID=7 SUM=0@{ $(pad 5000 y)"
+unit+=" //{{{ZMT transition 't' $(pad 3000 z) @BRANCH MARK=TB ID=8 SUM=1@{ INLINE_CHAINS "
+mkdir "$work/in" && { printf '%s' "$prologue"; yes "$unit" | tr -d '\n' | head -c 100000000; } \
+  > "$work/in/OneLine.fdc"
+measure "a 100 MB single line"
+
+mkdir "$work/in" && { printf '%s' "$prologue"; seq 1 100000 | gzip -1 -n; } > "$work/in/Noise.fdc"
+measure "binary noise"
+
+mkdir "$work/in"
+for i in $(seq 1 1000); do printf '%s' "$section" > "$work/in/F$i.fdc"; done
+measure "1000 small files"
+
+mkdir "$work/in" && for i in $(seq 1 10000); do printf '%s' "$section"; done > "$work/in/Many.fdc"
+measure "one file of 10000 sections"
+
+for n in 100000 1000000; do
+  mkdir "$work/in"
+  { printf '%s' "$prologue"
+    seq 1 "$n" |
+      awk '{ printf "//{{{ZMT state '\''s%d'\''\n@BRANCH MARK=TB ID=%d SUM=0@{\n", $1, $1 }'
+  } > "$work/in/States.fdc"
+  measure "one section of $n states"
+done

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the seed corpus of the fuzz target from the input files of the golden scenarios and
+# the bundled examples: make-corpus.sh DIR. Each seed is the FDC file behind one byte that
+# names the marker syntax of the scenario's version (see fdc_rewrite_fuzzer.cc); each file
+# is also seeded once more as if its output were up to date.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$1
+mkdir -p "$out"
+syntax_byte() {  # the marker syntax of an accepted version, as the tool chooses it
+  local major minor build rest
+  IFS=. read -r major minor build rest <<<"$1"
+  if [ "$major.$minor" != 6.4 ]; then echo 2
+  elif [ "$build" -lt 156 ]; then echo 0
+  elif [ "$build" -lt 345 ]; then echo 1
+  else echo 2; fi
+}
+n=0
+for scenario in "$root"/tests/golden/*/ "$root"/examples/*/; do
+  [ -f "$scenario/version" ] && [ -d "$scenario/in" ] || continue
+  byte=$(syntax_byte "$(head -n 1 "$scenario/version")")
+  for file in "$scenario"/in/*; do
+    [ -f "$file" ] || continue
+    for flag in 0 128; do
+      n=$((n + 1))
+      { printf "\\$(printf '%03o' $((byte + flag)))"; cat "$file"; } > "$out/seed-$n"
+    done
+  done
+done
+echo "$n seeds in $out"

@@ -1,0 +1,129 @@
+# Shared by the fault scenarios (sourced, with the tool's path as the scenario's argument):
+# a scratch folder per case, the tool run, and the checks that every case makes.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+fixture=$here/fixture
+version=6.5.341.0
+scratch=$(mktemp -d /tmp/tarvexcov-faults-XXXXXX)
+chmod 755 "$scratch"
+# A copy of the tool that an unprivileged user can run whatever folder the build lies in.
+cp "$(realpath "$1")" "$scratch/TarvexCov" && chmod 755 "$scratch/TarvexCov"
+tool=$scratch/TarvexCov
+cleanup() {
+  # A small file system that a case mounted is released even when the case broke off.
+  awk -v s="$scratch/" 'index($2, s) == 1 { print $2 }' /proc/mounts | xargs -r -n 1 umount
+  chmod -R u+rwx "$scratch" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+case_name=
+case_count=0
+
+fail() {
+  echo "FAIL $case_name: $*"
+  failures=$((failures + 1))
+}
+
+# Starts a case in a fresh folder, which becomes the current directory.
+begin_case() {
+  case_name=$1
+  case_count=$((case_count + 1))
+  cd "$scratch" && mkdir "$case_count-$case_name" && cd "$case_count-$case_name" || exit 2
+}
+
+# in/ with the named fixture files.
+make_input() {
+  mkdir -p in
+  for name in "$@"; do cp "$fixture/$name" in/; done
+}
+
+# The output that an earlier run left for an input file: another FD number, so the file is
+# converted again.
+previous_text() { printf 'VE 3 Tarvex 6.5.300.0\nFD 1\nprevious output of %s\n' "$1"; }
+make_previous() {
+  mkdir -p "${2:-out}"
+  previous_text "$1" > "${2:-out}/$1"
+}
+
+# The tool's output for each fixture file, from a run on a healthy file system.
+reference=$scratch/reference
+mkdir "$reference" "$reference/in" "$reference/out"
+cp "$fixture"/*.fdc "$reference/in/"
+(cd "$reference" && "$tool" in out "$version" > stdout)
+
+# The unprivileged user that permission faults run as: permission bits do not stop root.
+unprivileged=()
+if [ "$(id -u)" = 0 ]; then
+  unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+fi
+# Hands the case folder to that user.
+give_to_unprivileged() {
+  if [ "$(id -u)" = 0 ]; then chown -R 65534:65534 .; fi
+}
+
+# Runs the tool in the case folder; stdout, stderr and the status are kept.
+run_tool() {
+  HOME=$PWD "$tool" "$@" > stdout 2> stderr
+  status=$?
+}
+run_tool_unprivileged() {
+  HOME=$PWD "${unprivileged[@]}" "$tool" "$@" > stdout 2> stderr
+  status=$?
+}
+
+# Messages 1, 2 and 6, which open every run with an accepted version.
+run_header() {
+  printf 'TarvexCov: FDC Input Files Directory: %s\n' "$1"
+  printf 'TarvexCov: FDC Output Files Directory: %s\n' "$2"
+  printf 'Processing generated code from Tarvex (ver:%s).\n' "$version"
+}
+# Message 14 with the counts of the fixture's sections.
+summary() {
+  printf 'TarvexCov: Finding\n%s Operation(s)\n%s State(s)\n-> %s EntryAction(s)\n' "$1" "$2" "$3"
+  printf ',-> %s ExitAction(s)\n%s Transition(s)\n -> %s Guard(s) \n%s ChoicePoint(s)\n' \
+         "$4" "$5" "$6" "$7"
+}
+summary_Door() { summary 0 1 0 0 1 0 0; }
+summary_Lamp() { summary 0 1 0 0 0 0 0; }
+
+# The checks. Expected standard output is read from the file "expected".
+expect_status() { [ "$status" = "$1" ] || fail "exit status $status, expected $1"; }
+expect_stdout() {
+  cmp -s stdout expected || fail "stdout differs:
+$(diff expected stdout | head -n 20)"
+  # Nothing goes to standard error: a sanitizer report or a crash message would.
+  [ -s stderr ] && fail "stderr is not empty:
+$(head -n 20 stderr)"
+}
+expect_input_unchanged() {
+  for name in "$@"; do
+    cmp -s "$fixture/$name" "in/$name" || fail "input $name changed"
+  done
+}
+expect_previous() { # NAME [DIR]
+  cmp -s <(previous_text "$1") "${2:-out}/$1" || fail "previous output $1 not kept as it was"
+}
+expect_new() { # NAME [DIR]
+  cmp -s "$reference/out/$1" "${2:-out}/$1" || fail "output $1 is not the complete new one"
+}
+# No working file in the given folders: temporary section files, assembled outputs, the
+# report under its working name.
+expect_no_working_files() {
+  local left
+  left=$(find "$@" -maxdepth 1 \( -name '*.fd_' -o -name '*.tvx*' -o -name tvxcovsync.cov \) \
+         2>/dev/null)
+  [ -z "$left" ] || fail "working files left: $left"
+}
+expect_report() { # TEXT: the content of in/tvxcovstat.cov
+  cmp -s <(printf '%s' "$1") in/tvxcovstat.cov || fail "report differs:
+$(cat in/tvxcovstat.cov 2>&1 | head -n 5)"
+}
+
+finish() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "ok: $case_count case(s)"
+}

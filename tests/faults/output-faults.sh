@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Faults on the output side: the output folder missing, read-only or a file, the disk full,
+# the final rename failing, the input folder given as the output folder, and an existing
+# report. output-faults.sh TOOL
+source "$(dirname "$0")/lib.sh"
+
+# The output folder cannot take the temporary section file: each file stops there.
+no_temporary_file() {
+  { run_header in out
+    echo "TarvexCov: analysing Door.fdc"
+    echo "TarvexCov: Unable to create a temporary file on the current directory!"
+    echo "TarvexCov: analysing Lamp.fdc"
+    echo "TarvexCov: Unable to create a temporary file on the current directory!"
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_stdout
+  expect_input_unchanged Door.fdc Lamp.fdc
+  expect_report "TarvexCov: 0 FDC Files updated"$'\n'
+  expect_no_working_files in
+}
+
+begin_case output-folder-missing
+make_input Door.fdc Lamp.fdc
+run_tool in out "$version"
+no_temporary_file
+[ -e out ] && fail "an output folder was made"
+
+begin_case output-folder-read-only
+make_input Door.fdc Lamp.fdc
+make_previous Door.fdc
+give_to_unprivileged
+chmod 555 out
+run_tool_unprivileged in out "$version"
+no_temporary_file
+expect_previous Door.fdc
+[ "$(ls -A out)" = Door.fdc ] || fail "the read-only folder changed: $(ls -A out)"
+
+begin_case output-folder-is-a-file
+make_input Door.fdc Lamp.fdc
+echo "not a folder" > out
+run_tool in out "$version"
+no_temporary_file
+[ "$(cat out)" = "not a folder" ] || fail "the file named like the output folder changed"
+
+# Writing fails with "no space left on device": the temporary section files are made links
+# to /dev/full, for a section on its way to the working file (Door) and for one that would
+# be moved into place as it is (Lamp).
+begin_case disk-full
+make_input Door.fdc Lamp.fdc
+make_previous Door.fdc
+make_previous Lamp.fdc
+ln -s /dev/full out/Door.fd_
+ln -s /dev/full out/Lamp.fd_
+run_tool in out "$version"
+{ run_header in out
+  echo "TarvexCov: analysing Door.fdc"
+  echo "TarvexCov: Unable to create the file out/Door.fdc !"
+  summary_Door
+  echo "TarvexCov: analysing Lamp.fdc"
+  echo "TarvexCov: Unable to create the file out/Lamp.fdc !"
+  summary_Lamp
+  echo "TarvexCov: 0 FDC Files updated"; } > expected
+expect_status 0
+expect_stdout
+expect_input_unchanged Door.fdc Lamp.fdc
+expect_previous Door.fdc
+expect_previous Lamp.fdc
+expect_no_working_files in out
+
+# A real full disk, where a small file system can be mounted: the section's temporary file
+# (about 200 KB) still fits, the working file that it is copied into does not.
+begin_case disk-full-small-file-system
+mkdir -p in out
+{ cat <<'HEAD'
+VE 3
+FD 9
+@RIK
+   ("&Functions"=0,
+    "-&Exits"=1),
+    "Functions and exits"=0),
+NODE TYPE=FILE NAME="Big.cpp"@@ALT@//{{{ZMT classifier 'House::Big'
+//{{{ZMT state 'Idle'
+@BRANCH MARK=TB ID=1 SUM=0@{
+HEAD
+  for i in $(seq 1 1200); do
+    printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n" "$i" "$i"
+    printf "  step();\n}@/BRANCH@@/NODE@\n"
+  done; } > in/Big.fdc
+if mount -t tmpfs -o size=320k tarvexcov-full out 2>/dev/null; then
+  previous_text Big.fdc > out/Big.fdc
+  run_tool in out "$version"
+  { run_header in out
+    echo "TarvexCov: analysing Big.fdc"
+    echo "TarvexCov: Unable to create the file out/Big.fdc !"
+    summary 0 1 0 0 1200 0 0
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_stdout
+  expect_previous Big.fdc
+  expect_no_working_files in out
+  umount out
+else
+  echo "note: no small file system can be mounted here; the full disk is shown by /dev/full"
+fi
+
+# The final rename fails: folders stand where the output files would go. Door fails when
+# its working file is moved, Lamp when its temporary file is.
+begin_case final-rename-fails
+make_input Door.fdc Lamp.fdc
+mkdir -p out/Door.fdc out/Lamp.fdc
+echo kept > out/Door.fdc/kept
+run_tool in out "$version"
+{ run_header in out
+  echo "TarvexCov: analysing Door.fdc"
+  summary_Door
+  echo "TarvexCov: Unable to create the file out/Door.fdc !"
+  echo "TarvexCov: analysing Lamp.fdc"
+  summary_Lamp
+  echo "TarvexCov: Unable to create the file out/Lamp.fdc !"
+  echo "TarvexCov: 0 FDC Files updated"; } > expected
+expect_status 0
+expect_stdout
+expect_input_unchanged Door.fdc Lamp.fdc
+[ "$(cat out/Door.fdc/kept)" = kept ] && [ -z "$(ls -A out/Lamp.fdc)" ] ||
+  fail "the folders in the way changed"
+expect_no_working_files in out
+
+# The input is never written: the same folder twice, a link to the input folder, and an
+# output file that is a link to its input. The folder name holds placeholder text and a byte
+# that is no valid UTF-8; messages show it as it is.
+same_file_case() { # DIR_OUT: the output folder argument
+  local input=$'in %1 %s \xff'
+  { run_header "$input" "$1"
+    echo "TarvexCov: analysing Door.fdc"
+    echo "TarvexCov: Unable to create the file $1/Door.fdc !"
+    echo "TarvexCov: analysing Lamp.fdc"
+    if [ "$1" = out ]; then
+      summary_Lamp
+      echo "TarvexCov: 1 FDC Files updated"
+    else
+      echo "TarvexCov: Unable to create the file $1/Lamp.fdc !"
+      echo "TarvexCov: 0 FDC Files updated"
+    fi; } > expected
+  expect_stdout
+  mv "$input" in && expect_input_unchanged Door.fdc Lamp.fdc
+  expect_no_working_files in out
+}
+begin_case same-folder-twice
+make_input Door.fdc Lamp.fdc && mv in $'in %1 %s \xff'
+run_tool $'in %1 %s \xff' $'in %1 %s \xff' "$version"
+expect_status 0
+same_file_case $'in %1 %s \xff'
+expect_report "TarvexCov: 0 FDC Files updated"$'\n'
+[ "$(ls -A in)" = "$(printf 'Door.fdc\nLamp.fdc\ntvxcovstat.cov')" ] || fail "in/ holds $(ls -A in)"
+
+begin_case link-to-the-input-folder
+make_input Door.fdc Lamp.fdc && mv in $'in %1 %s \xff'
+ln -s $'in %1 %s \xff' linked
+run_tool $'in %1 %s \xff' linked "$version"
+expect_status 0
+same_file_case linked
+
+begin_case output-file-links-to-its-input
+make_input Door.fdc Lamp.fdc && mv in $'in %1 %s \xff'
+mkdir out && ln -s $'../in %1 %s \xff/Door.fdc' out/Door.fdc
+run_tool $'in %1 %s \xff' out "$version"
+expect_status 1
+same_file_case out
+expect_new Lamp.fdc
+[ -L out/Door.fdc ] || fail "the link was replaced"
+
+# A report left by an earlier run is kept as it is, and the new one is not left behind.
+begin_case existing-report
+make_input Door.fdc Lamp.fdc
+echo "report of an earlier run" > in/tvxcovstat.cov
+mkdir out
+run_tool in out "$version"
+cp "$reference/stdout" expected
+expect_status 2
+expect_stdout
+expect_report "report of an earlier run"$'\n'
+expect_input_unchanged Door.fdc Lamp.fdc
+expect_new Door.fdc
+expect_new Lamp.fdc
+expect_no_working_files in out
+
+finish
