@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/file_io.h"
+#include "platform/stdio_calls.h"
 #include "platform/platform.h"
 
 const char kPathSeparator = '/';
@@ -18,28 +19,12 @@ namespace {
 
 FILE* posixOpen(const char* path, const char* mode) { return std::fopen(path, mode); }
 
-long posixRead(FILE* file, void* buffer, size_t size) {
-  size_t n = std::fread(buffer, 1, size, file);
-  if (n == 0 && std::ferror(file)) return -1;
-  return static_cast<long>(n);
-}
-
-bool posixWrite(FILE* file, const void* data, size_t size) {
-  return std::fwrite(data, 1, size, file) == size;
-}
-
-bool posixFlush(FILE* file) { return std::fflush(file) == 0; }
-
 bool posixSync(FILE* file) {
   int fd = fileno(file);
   if (fd < 0) return true;  // a stream without a descriptor (memory) has nothing to sync
   if (fdatasync(fd) == 0) return true;
   return errno == EINVAL || errno == EROFS;  // special files cannot be synced
 }
-
-bool posixClose(FILE* file) { return std::fclose(file) == 0; }
-
-bool posixRemove(const char* path) { return std::remove(path) == 0; }
 
 bool posixReplace(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
@@ -95,9 +80,9 @@ bool endsWithFdc(const std::string& name) {
 
 }  // namespace
 
-const FileHooks platformFileHooks = {posixOpen,   posixRead,    posixWrite,
-                                     posixFlush,  posixSync,    posixClose,
-                                     posixRemove, posixReplace, posixRenameNoReplace,
+const FileHooks platformFileHooks = {posixOpen,   stdioRead,    stdioWrite,
+                                     stdioFlush,  posixSync,    stdioClose,
+                                     stdioRemove, posixReplace, posixRenameNoReplace,
                                      posixCopyRange};
 FileHooks fileHooks = platformFileHooks;
 
@@ -139,6 +124,8 @@ FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(
 FILE* createTemporaryFile(const std::string& path) {
   return fileHooks.open(path.c_str(), "w+b");
 }
+
+const bool kTemporaryFileIsOutputText = true;
 
 FILE* createWorkingFile(const std::string& target, std::string& workPath) {
   static unsigned serial = 0;

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/stdio_calls.h"
 #include "platform/platform.h"
 
 const char kPathSeparator = '\\';
@@ -57,27 +58,11 @@ FILE* winOpen(const char* path, const char* mode) {
   return std::fopen(path, mode);
 }
 
-long winRead(FILE* file, void* buffer, size_t size) {
-  size_t n = std::fread(buffer, 1, size, file);
-  if (n == 0 && std::ferror(file)) return -1;
-  return static_cast<long>(n);
-}
-
-bool winWrite(FILE* file, const void* data, size_t size) {
-  return std::fwrite(data, 1, size, file) == size;
-}
-
-bool winFlush(FILE* file) { return std::fflush(file) == 0; }
-
 bool winSync(FILE* file) {
   const int fd = _fileno(file);
   if (fd < 0) return true;  // a stream without a descriptor has nothing to sync
   return _commit(fd) == 0;
 }
-
-bool winClose(FILE* file) { return std::fclose(file) == 0; }
-
-bool winRemove(const char* path) { return std::remove(path) == 0; }
 
 // The written data reaches the disk before the move returns, also when the move has to copy.
 bool winReplace(const char* from, const char* to) {
@@ -109,9 +94,10 @@ bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
-const FileHooks platformFileHooks = {winOpen,   winRead,   winWrite,
-                                     winFlush,  winSync,   winClose,
-                                     winRemove, winReplace, winRenameNoReplace};
+const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
+                                     stdioFlush,  winSync,   stdioClose,
+                                     stdioRemove, winReplace, winRenameNoReplace,
+                                     nullptr};  // no system copy: ranges are read and written
 FileHooks fileHooks = platformFileHooks;
 
 std::string joinPath(std::string_view dir, std::string_view name) {
@@ -148,7 +134,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(), "r"); }
 
-FILE* createTemporaryFile(const std::string& path) { return fileHooks.open(path.c_str(), "w+"); }
+// The temporary file is binary: the offsets noted while a section is written stay byte
+// offsets. Its line feeds become CR LF when it is copied into the text-mode working file.
+FILE* createTemporaryFile(const std::string& path) { return fileHooks.open(path.c_str(), "w+b"); }
+
+const bool kTemporaryFileIsOutputText = false;
 
 FILE* createWorkingFile(const std::string& target, std::string& workPath) {
   static unsigned serial = 0;

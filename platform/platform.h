@@ -23,8 +23,13 @@ bool sameFile(const std::string& a, const std::string& b);
 // Opens an FDC file for reading.
 FILE* openInputFile(const std::string& path);
 
-// Creates (or empties) the per-section temporary file for writing and reading back.
+// Creates (or empties) the per-section temporary file for writing and reading back. Its
+// bytes are exactly the bytes written, so places noted while writing are file offsets.
 FILE* createTemporaryFile(const std::string& path);
+
+// True where the temporary file holds the output's own bytes, so a complete section can be
+// moved into place as it is; false where output files end lines differently on disk.
+extern const bool kTemporaryFileIsOutputText;
 
 // Creates a new, unique working file beside `target`, its name starting with the name of
 // `target`; stores its path in `workPath`. Returns nullptr when none can be created.
