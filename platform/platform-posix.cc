@@ -127,18 +127,8 @@ FILE* createTemporaryFile(const std::string& path) {
 
 const bool kTemporaryFileIsOutputText = true;
 
-FILE* createWorkingFile(const std::string& target, std::string& workPath) {
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    workPath = target + ".tvx" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    errno = 0;
-    FILE* file = fileHooks.open(workPath.c_str(), "wbx");
-    if (file != nullptr) return file;
-    if (errno != EEXIST) break;
-  }
-  workPath.clear();
-  return nullptr;
-}
+// Created exclusively: an existing name (a link included) is never followed.
+const char kWorkingFileMode[] = "wbx";
 
 FILE* createReportFile(const std::string& path) { return fileHooks.open(path.c_str(), "wb"); }
 

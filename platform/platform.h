@@ -31,9 +31,16 @@ FILE* createTemporaryFile(const std::string& path);
 // moved into place as it is; false where output files end lines differently on disk.
 extern const bool kTemporaryFileIsOutputText;
 
-// Creates a new, unique working file beside `target`, its name starting with the name of
-// `target`; stores its path in `workPath`. Returns nullptr when none can be created.
+// The working file beside `target` in which the sections of its new content are assembled:
+// the name of `target` followed by ".tvxwork".
+std::string workingPathFor(const std::string& target);
+
+// Creates that working file anew, exclusively; one that an interrupted run left behind is
+// removed first. Stores its path in `workPath`. Returns nullptr when none can be created.
 FILE* createWorkingFile(const std::string& target, std::string& workPath);
+
+// The fopen mode of a working file: for writing, created exclusively.
+extern const char kWorkingFileMode[];
 
 // Creates (or empties) the report file.
 FILE* createReportFile(const std::string& path);

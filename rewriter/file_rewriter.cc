@@ -166,6 +166,8 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
   pl.tempPath = outPath;
   pl.tempPath.back() = '_';
   ctx.knownFdNumber = readFdNumber(outPath);
+  // A working file that an interrupted run left beside the output is of no use any more.
+  fileHooks.remove(workingPathFor(outPath).c_str());
 
   FILE* input = openInputFile(inPath);
   if (input == nullptr) {

@@ -83,10 +83,9 @@ for k in $(seq 1 "$kills"); do
   for name in Big.fdc Wide.fdc; do
     same_as out/$name new/$name || fail "kill $k: the next run did not convert $name"
   done
-  # The killed run's own working files keep its process id in their names; the next run
-  # leaves none of its own, and the temporary section file and the report are reused.
-  left=$(cd out && ls -A | grep -v -x -e Big.fdc -e Wide.fdc -e "Big.fdc.tvx$pid-[0-9]*" \
-                                       -e "Wide.fdc.tvx$pid-[0-9]*")
+  # The next run clears away the working files that the killed run left: only the outputs
+  # remain.
+  left=$(cd out && ls -A | grep -v -x -e Big.fdc -e Wide.fdc)
   [ -z "$left" ] || fail "kill $k: files left in out: $left"
   expect_no_working_files in
 done
