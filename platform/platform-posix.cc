@@ -86,15 +86,6 @@ const FileHooks platformFileHooks = {posixOpen,   stdioRead,    stdioWrite,
                                      posixCopyRange};
 FileHooks fileHooks = platformFileHooks;
 
-std::string joinPath(std::string_view dir, std::string_view name) {
-  std::string path;
-  path.reserve(dir.size() + 1 + name.size());
-  path.append(dir);
-  path.push_back(kPathSeparator);
-  path.append(name);
-  return path;
-}
-
 std::vector<std::string> findFdcFiles(const std::string& dir) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;

@@ -100,15 +100,6 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
                                      nullptr};  // no system copy: ranges are read and written
 FileHooks fileHooks = platformFileHooks;
 
-std::string joinPath(std::string_view dir, std::string_view name) {
-  std::string path;
-  path.reserve(dir.size() + 1 + name.size());
-  path.append(dir);
-  path.push_back(kPathSeparator);
-  path.append(name);
-  return path;
-}
-
 std::vector<std::string> findFdcFiles(const std::string& dir) {
   std::vector<std::string> names;
   const std::string pattern = joinPath(dir, "*.fdc");
