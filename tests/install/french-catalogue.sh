@@ -23,7 +23,15 @@ TarvexCov : Trouvé"
 [ "$(tail -n 1 french)" = "TarvexCov : 2 fichiers FDC mis à jour" ] || { echo "French total differs"; exit 1; }
 [ "$(tail -n 1 in/tvxcovstat.cov)" = "TarvexCov : 2 fichiers FDC mis à jour" ] || { echo "French report differs"; exit 1; }
 rm -rf out/* in/tvxcovstat.cov
-# Without KELDRADIR the catalogue is not found and the source texts show.
-env -u KELDRADIR LANG=fr_FR.UTF-8 LC_ALL= "$prefix/bin/TarvexCov" in out 6.5.341.0 > english || true
+# A prefix without the catalogue shows the source texts; so does no KELDRADIR, unless a
+# catalogue is installed where the tool then looks (/lib/locale, as the Debian package does).
+mkdir "$work/no-catalogue"
+KELDRADIR=$work/no-catalogue LANG=fr_FR.UTF-8 LC_ALL= "$prefix/bin/TarvexCov" in out 6.5.341.0 \
+  > english || true
 cmp english "$source/examples/element-markers/expected/stdout"
+if ! ls /lib/locale/tarvexcov_* > /dev/null 2>&1; then
+  rm -rf out/* in/tvxcovstat.cov
+  env -u KELDRADIR LANG=fr_FR.UTF-8 LC_ALL= "$prefix/bin/TarvexCov" in out 6.5.341.0 > english || true
+  cmp english "$source/examples/element-markers/expected/stdout"
+fi
 echo "French catalogue through an installed prefix: ok"
