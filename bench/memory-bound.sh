@@ -8,14 +8,8 @@ tool=$(realpath "${1:-build/TarvexCov}")
 bash scripts/install-deps.sh time
 work=$(mktemp -d /tmp/tarvexcov-memory-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-prologue='VE 3
-FD 7
-@RIK
-   ("&Functions"=0,
-    "-&Exits"=1),
-    "Functions and exits"=0),
-NODE TYPE=FILE NAME="M.cpp"@@ALT@//{{{ZMT classifier '\''Bench::M'\''
-'
+# A section prologue that reaches the body of the node tree, its line end kept.
+prologue=$(cat tests/faults/fixture/prologue.txt; echo x) && prologue=${prologue%x}
 section="$prologue//{{{ZMT state 'Idle'
 @BRANCH MARK=TB ID=1 SUM=0@{
 //{{{ZMT transition 'go'

@@ -6,14 +6,8 @@
 # bad-input.sh TOOL. Its peak memory on these inputs is printed by bench/memory-bound.sh.
 source "$(dirname "$0")/lib.sh"
 versions=(6.4.120.0 6.4.200.0 6.5.341.0)  # legacy chains, commented chains, element markers
-prologue='VE 3
-FD 7
-@RIK
-   ("&Functions"=0,
-    "-&Exits"=1),
-    "Functions and exits"=0),
-NODE TYPE=FILE NAME="Bad.cpp"@@ALT@//{{{ZMT classifier '\''Bad::Capsule'\''
-'
+# A section prologue that reaches the body of the node tree, its line end kept.
+prologue=$(cat "$(dirname "$0")/fixture/prologue.txt"; echo x) && prologue=${prologue%x}
 # Every text the tool looks for in a line, each with what would close it.
 markers=(
   "VE " "FD " "FC" "TC" "DC" "@RIK" '   ("&Functions' '    "-&Exits' '    "Functions and exits'
