@@ -10,7 +10,13 @@ inline long stdioRead(FILE* file, void* buffer, size_t size) {
 }
 
 inline bool stdioWrite(FILE* file, const void* data, size_t size) {
+#if defined(__GLIBC__)
+  // A stream belongs to the tool's one thread; a record or line is written per call, so
+  // taking the stream's lock each time would be most of the call's cost.
+  return fwrite_unlocked(data, 1, size, file) == size;
+#else
   return std::fwrite(data, 1, size, file) == size;
+#endif
 }
 
 inline bool stdioFlush(FILE* file) { return std::fflush(file) == 0; }

@@ -1,7 +1,7 @@
 // Filling record templates and reading decimal numbers, both on raw bytes.
 #include "rewriter/fdc_records.h"
 
-#include <cstdio>
+#include <charconv>
 #include <limits>
 
 void formatRecord(std::string& dest, std::string_view tmpl,
@@ -16,8 +16,8 @@ void formatRecord(std::string& dest, std::string_view tmpl,
     dest.append(tmpl.substr(runStart, i - runStart));
     if (arg->isNumber) {
       char digits[24];
-      const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(arg->number));
-      dest.append(digits, static_cast<size_t>(n));
+      const char* end = std::to_chars(digits, digits + sizeof digits, arg->number).ptr;
+      dest.append(digits, static_cast<size_t>(end - digits));
     } else {
       dest.append(arg->text);
     }
