@@ -29,6 +29,10 @@ struct FileHooks {
   // system without such a copy.
   long long (*copyRange)(FILE* from, unsigned long long offset, unsigned long long length,
                          FILE* to);
+  // Asks the system to start writing the stream's data to the disk now, without waiting,
+  // so that the sync before the move finds most of it written. Only a hint: it reports
+  // nothing, and the sync still decides. Null on a system without such a call.
+  void (*startWriteback)(FILE* file);
 };
 
 // The hooks in force; they start as the platform's own calls.

@@ -78,12 +78,23 @@ bool endsWithFdc(const std::string& name) {
   return true;
 }
 
+#if defined(SYNC_FILE_RANGE_WRITE)
+// The data the stream has handed to the system so far starts on its way to the disk while
+// the scan goes on; what the stream still buffers follows at the sync.
+void posixStartWriteback(FILE* file) {
+  const int fd = fileno(file);
+  if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+#else
+constexpr void (*posixStartWriteback)(FILE*) = nullptr;
+#endif
+
 }  // namespace
 
-const FileHooks platformFileHooks = {posixOpen,   stdioRead,    stdioWrite,
-                                     stdioFlush,  posixSync,    stdioClose,
-                                     stdioRemove, posixReplace, posixRenameNoReplace,
-                                     posixCopyRange};
+const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
+                                     stdioFlush,     posixSync,    stdioClose,
+                                     stdioRemove,    posixReplace, posixRenameNoReplace,
+                                     posixCopyRange, posixStartWriteback};
 FileHooks fileHooks = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir) {

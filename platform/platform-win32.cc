@@ -97,7 +97,8 @@ bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
                                      stdioFlush,  winSync,   stdioClose,
                                      stdioRemove, winReplace, winRenameNoReplace,
-                                     nullptr};  // no system copy: ranges are read and written
+                                     nullptr,   // no system copy: ranges are read and written
+                                     nullptr};  // the sync writes everything
 FileHooks fileHooks = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir) {

@@ -27,6 +27,7 @@ struct FilePlacement {
   CapsulePieces pieces;     // where the capsule pieces of the temporary file end
   bool moveTemp = false;    // the only placed section is whole in the temporary file
   bool failed = false;      // the new output cannot be made complete
+  uint64_t writebackFrom = 0;  // temporary-file bytes written when writeback last started
 };
 
 FilePlacement* activePlacement = nullptr;
@@ -38,6 +39,29 @@ constexpr size_t kOutputBufferSize = 1 << 18;
 
 void useOutputBuffer(FILE* file, char* buffer) {
   if (file != nullptr) std::setvbuf(file, buffer, _IOFBF, kOutputBufferSize);
+}
+
+void startWriteback(FILE* file) {
+  if (fileHooks.startWriteback != nullptr) fileHooks.startWriteback(file);
+}
+
+// A section whose STATE records are all written inline so far may still become the output
+// as it is, so its temporary file is worth writing to the disk early.
+bool mayMoveTemporary(const FilePlacement& pl) {
+  const ScanContext& ctx = scanContext;
+  return kTemporaryFileIsOutputText && pl.work.file == nullptr &&
+         ctx.stateListLength < ctx.inlineStateCount;
+}
+
+// Follows the temporary file as it is written: capsule pieces are noted, and while the
+// section may become the output as it is, each buffer's worth written starts on its way to
+// the disk, so the sync before the move has little left to wait for.
+void followTemporaryBytes(void* context, std::string_view bytes) {
+  FilePlacement& pl = *static_cast<FilePlacement*>(context);
+  followWrittenBytes(&pl.pieces, bytes);
+  if (pl.pieces.written - pl.writebackFrom < kOutputBufferSize) return;
+  pl.writebackFrom = pl.pieces.written;
+  if (mayMoveTemporary(pl)) startWriteback(pl.temp.file);
 }
 
 void reportPlacementFailure(FilePlacement& pl) {
@@ -108,7 +132,10 @@ void placeSection(FilePlacement& pl, SectionResult result) {
       if (source.failed) pl.work.failed = true;
     }
   }
-  if (pl.work.failed) reportPlacementFailure(pl);
+  if (pl.work.failed)
+    reportPlacementFailure(pl);
+  else if (result == SectionResult::NextSection)
+    startWriteback(pl.work.file);  // written while the next section is scanned
   discardTemporary(pl);
 }
 
@@ -191,8 +218,9 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
     static char tempBuffer[kOutputBufferSize];
     useOutputBuffer(pl.temp.file, tempBuffer);
     startCapsulePieces(pl.pieces);
-    pl.temp.watch = followWrittenBytes;
-    pl.temp.watchContext = &pl.pieces;
+    pl.writebackFrom = 0;
+    pl.temp.watch = followTemporaryBytes;
+    pl.temp.watchContext = &pl;
     if (pl.temp.file == nullptr) {
       printMessage(MessageId::CannotCreateTemporary, {kToolName});
       complete = false;

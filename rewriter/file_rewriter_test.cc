@@ -262,3 +262,51 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
     fs::remove_all(dir);
   }
 }
+
+// Writing to the disk starts early only for a file that becomes the output: the temporary
+// file of a section moved into place as it is, and never one that is copied and deleted.
+TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
+  std::string longBranch = "//{{{ZMT transition 't'\n@BRANCH MARK=TB ID=6 SUM=1@{\n";
+  for (int i = 0; i < 40000; ++i) longBranch += "    value_ = value_ + 1; // copied to the output\n";
+  longBranch += "}@/BRANCH@@/NODE@\n";
+  const std::string behavior = "@NODE TYPE=FUNCTION NAME=\"void _ZOVABehavior\"\n";
+  const std::string state = "//{{{ZMT state 'S1'\n@BRANCH MARK=TB ID=5 SUM=0@{\n";
+  struct Case { const char* what; std::string input; bool tempEarly; };
+  const Case cases[] = {
+      {"inline STATE records", std::string("VE 3\n") + kPrologue + behavior + state + longBranch,
+       true},
+      {"deferred STATE records", std::string("VE 3\n") + kPrologue + state + longBranch, false},
+  };
+  static std::vector<std::string> opened;  // path of each stream, by the order of opening
+  static std::vector<FILE*> streams;
+  static std::vector<std::string> early;   // the paths written early
+  for (const Case& c : cases) {
+    opened.clear();
+    streams.clear();
+    early.clear();
+    const std::string dir = makeScratchDir();
+    writeFile(dir + "/in.fdc", c.input);
+    startScan(MarkerDialect::ElementMarkers, ScanState::Header);
+    CapturedMessages captured;
+    fileHooks.open = [](const char* path, const char* mode) {
+      FILE* file = platformFileHooks.open(path, mode);
+      opened.push_back(path);
+      streams.push_back(file);
+      return file;
+    };
+    fileHooks.startWriteback = [](FILE* file) {
+      for (size_t i = streams.size(); i-- > 0;)
+        if (streams[i] == file) {
+          early.push_back(opened[i]);
+          break;
+        }
+    };
+    EXPECT_EQ(processFdcFile(dir + "/in.fdc", dir + "/out.fdc"), 1) << c.what;
+    fileHooks = platformFileHooks;
+    const size_t onTemp = std::count(early.begin(), early.end(), dir + "/out.fd_");
+    EXPECT_EQ(onTemp > 0, c.tempEarly) << c.what;
+    EXPECT_EQ(onTemp, early.size()) << c.what << ": only the temporary file is written early";
+    EXPECT_EQ(readFile(dir + "/out.fdc").size() > 40000u * 40, true) << c.what;
+    fs::remove_all(dir);
+  }
+}
