@@ -96,8 +96,7 @@ void placeSection(FilePlacement& pl, SectionResult result) {
     return;
   }
   const bool statesAllInline = ctx.stateListLength < ctx.inlineStateCount;
-  if (statesAllInline && kTemporaryFileIsOutputText && pl.work.file == nullptr &&
-      result != SectionResult::NextSection) {
+  if (mayMoveTemporary(pl) && result != SectionResult::NextSection) {
     // The file's only placed section is complete as scanned: it is moved into place as it is.
     if (finishOutput(pl.temp)) {
       pl.moveTemp = true;

@@ -267,7 +267,8 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
 // file of a section moved into place as it is, and never one that is copied and deleted.
 TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   std::string longBranch = "//{{{ZMT transition 't'\n@BRANCH MARK=TB ID=6 SUM=1@{\n";
-  for (int i = 0; i < 40000; ++i) longBranch += "    value_ = value_ + 1; // copied to the output\n";
+  for (int i = 0; i < 40000; ++i)
+    longBranch += "    value_ = value_ + 1; // copied to the output\n";
   longBranch += "}@/BRANCH@@/NODE@\n";
   const std::string behavior = "@NODE TYPE=FUNCTION NAME=\"void _ZOVABehavior\"\n";
   const std::string state = "//{{{ZMT state 'S1'\n@BRANCH MARK=TB ID=5 SUM=0@{\n";
