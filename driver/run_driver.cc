@@ -31,6 +31,25 @@ int finishRun(int updated) {
   std::fflush(messageOutput);
   return updated;
 }
+
+// Converts every FDC file of `dirIn` into `dirOut`; returns the count of files updated.
+int processFolder(const std::string& dirIn, const std::string& dirOut) {
+  const std::vector<std::string> names = findFdcFiles(dirIn);
+  if (names.empty()) {
+    printMessage(MessageId::NoFdcFile, {kToolName, dirIn});
+    return finishRun(0);
+  }
+  int updated = 0;
+  for (const std::string& name : names) {
+    openReportFile(dirIn);
+    const std::string inPath = joinPath(dirIn, name);
+    printMessage(MessageId::Analysing, {kToolName, name});
+    const std::string outPath = joinPath(dirOut, name);
+    updated += processFdcFile(inPath, outPath);
+  }
+  return finishRun(updated);
+}
+
 }  // namespace
 
 int runTarvexCov(int argc, char** argv) {
@@ -66,18 +85,9 @@ int runTarvexCov(int argc, char** argv) {
   ctx.dialect = dialect;
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
 
-  const std::vector<std::string> names = findFdcFiles(dirIn);
-  if (names.empty()) {
-    printMessage(MessageId::NoFdcFile, {kToolName, dirIn});
-    return finishRun(0);
-  }
-  int updated = 0;
-  for (const std::string& name : names) {
-    openReportFile(dirIn);
-    const std::string inPath = joinPath(dirIn, name);
-    printMessage(MessageId::Analysing, {kToolName, name});
-    const std::string outPath = joinPath(dirOut, name);
-    updated += processFdcFile(inPath, outPath);
-  }
-  return finishRun(updated);
+  // Another run on either folder would empty and move the same working files: runs take turns.
+  FolderLocks locks = lockFolders(dirIn, dirOut);
+  const int updated = processFolder(dirIn, dirOut);
+  unlockFolders(locks);
+  return updated;
 }
