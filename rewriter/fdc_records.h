@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -104,13 +105,31 @@ void writeRecord(OutputStream& out, std::string_view tmpl, std::initializer_list
 // The same, appended to `dest` instead of written.
 void formatRecord(std::string& dest, std::string_view tmpl, std::initializer_list<RecordArg> args);
 
-// Decimal reading of a number in a line: white space skipped, an optional sign, the digits up
-// to the first other character. False when there are no digits. A value outside the signed
-// 32-bit range is clamped to it.
-bool readDecimal(std::string_view text, int32_t& value);
+// A number in a line as the decimal conversion reads it: white space skipped, an optional
+// sign, then the digits up to the first other character.
+struct DecimalText {
+  bool negative = false;
+  std::string_view digits;  // one digit at least
+  size_t end = 0;           // the offset just past the last digit
+};
 
-// The same reading, 0 when there are no digits.
+// The number at the start of `text`; absent when no digit follows the white space and sign.
+// This is the one reading of numbers: each use below only interprets what it found.
+std::optional<DecimalText> scanDecimal(std::string_view text);
+
+// Its value, clamped to the signed 32-bit range.
+int32_t clampedValue(const DecimalText& number);
+
+// Its whole value as text, however long: the digits without leading zeros, with "-" before a
+// negative value; zero is "0" whatever its sign. Two numbers are equal when these are.
+std::string exactValue(const DecimalText& number);
+
+// The clamped value of the number at the start of `text`, 0 when there are no digits.
 int32_t decimalValue(std::string_view text);
+
+// The FD number of a line that starts "FD ", by its whole value; absent for another line
+// or when no number follows.
+std::optional<std::string> fdNumber(std::string_view line);
 
 inline bool startsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;

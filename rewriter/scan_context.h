@@ -50,8 +50,9 @@ struct ScanContext {
   MarkerDialect dialect = MarkerDialect::LegacyChains;
   std::string generatorVersion;
 
-  // Per file: the FD number of the existing output file, absent when it has none.
-  std::optional<int32_t> knownFdNumber;
+  // Per file: the FD number of the existing output file by its whole value (the digits
+  // without leading zeros, "-" before a negative one), absent when it has none.
+  std::optional<std::string> knownFdNumber;
 
   // Line scanner.
   ScanState state = ScanState::Header;

@@ -8,11 +8,9 @@ void handlePreambleLine(std::string& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   if (startsWith(line, "FC") || startsWith(line, "FD") || startsWith(line, "TC") ||
       startsWith(line, "DC")) {
-    int32_t number = 0;
-    if (startsWith(line, FdNumberStart) &&
-        readDecimal(std::string_view(line).substr(FdNumberStart.size()), number) &&
-        ctx.knownFdNumber && *ctx.knownFdNumber == number)
-      ctx.state = ScanState::UpToDate;
+    // The whole numbers are compared: a clamped value would take a changed file for the
+    // one already converted.
+    if (ctx.knownFdNumber && fdNumber(line) == ctx.knownFdNumber) ctx.state = ScanState::UpToDate;
     writeBytes(out, line);
   } else if (startsWith(line, NodeTreeStart)) {
     writeBytes(out, line);
