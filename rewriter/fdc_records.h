@@ -43,6 +43,8 @@ inline constexpr std::string_view ModelCodeEnd = "}}}ZMT";
 inline constexpr std::string_view EndOfNodeMarker = "}@/BRANCH@@/NODE@";
 inline constexpr std::string_view CoverageModelEnd = "_COVMODEL";
 inline constexpr std::string_view SourceStateComment = "@// Source state ";
+// The chain markers stand without their first letter, as the search is case-sensitive:
+// so "ChainBegin" and "chainBegin", "TransitionEnd" and "transitionEnd" all match.
 inline constexpr std::string_view ChainBegin = "hainBegin";
 inline constexpr std::string_view ChainEnd = "ransitionEnd";
 inline constexpr std::string_view CommentStart = "@COMMENT@/";
@@ -137,6 +139,12 @@ inline bool startsWith(std::string_view line, std::string_view prefix) {
 
 inline bool contains(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
+}
+
+// A line that ends the node being copied: the end of its branch and node, or the end of the
+// coverage model.
+inline bool endsNode(std::string_view line) {
+  return contains(line, EndOfNodeMarker) || contains(line, CoverageModelEnd);
 }
 
 // A line holding "{{{USR" or "}}}USR", whose text never reaches the output.

@@ -47,10 +47,7 @@ void handleFileNodeLine(std::string& line, OutputStream& out) {
   size_t headEnd = line.find(FileNodeHeadEnd);
   if (headEnd == std::string::npos) return;
   size_t marker = line.find(ClassifierTag, headEnd + FileNodeHeadEnd.size());
-  if (marker != std::string::npos) {
-    writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
-    ctx.capsuleWritten = true;
-  }
+  if (marker != std::string::npos) writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
   ctx.state = ScanState::Body;
 }
 
@@ -74,6 +71,10 @@ void writeCapsuleRecord(std::string& line, size_t pathStart, OutputStream& out) 
   if (nameStart != std::string::npos)
     ctx.capsuleName.assign(line, nameStart, std::min(pathEnd - nameStart, kMaxCapsuleName));
   writeRecord(out, CapsuleRecord, {ctx.capsuleName});
+  ctx.capsuleWritten = true;
 }
 
-void writeUnknownCapsuleRecord(OutputStream& out) { writeBytes(out, UnknownCapsuleRecord); }
+void writeUnknownCapsuleRecord(OutputStream& out) {
+  writeBytes(out, UnknownCapsuleRecord);
+  scanContext.capsuleWritten = true;
+}
