@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/message_output.h"
@@ -14,8 +15,10 @@
 #include "rewriter/scan_context.h"
 
 namespace {
-// The catalogue folder: lib/locale of the installation directory that KELDRADIR names; each
-// "." names the folder it stands in.
+// The catalogue folder: lib/locale of the installation directory. KELDRADIR names that
+// directory itself, not a folder inside it, so the three steps are "." and not "..": each
+// names the folder it stands in, and they leave the path where it is. They stay so that the
+// folder handed to the translation library is the text the tool has always built.
 std::string catalogueDirectory() {
   std::string prefix;
   if (const char* installDir = std::getenv("KELDRADIR")) {
@@ -23,6 +26,45 @@ std::string catalogueDirectory() {
     for (int i = 0; i < 3; ++i) prefix = joinPath(prefix, ".");
   }
   return joinPath(joinPath(joinPath(prefix, "lib"), "locale"), "");
+}
+
+// The message that ends the run for each kind of rejected version.
+struct VersionRejection {
+  VersionVerdict verdict;
+  MessageId message;
+};
+constexpr VersionRejection kVersionRejections[] = {
+    {VersionVerdict::Malformed, MessageId::MalformedVersion},
+    {VersionVerdict::MajorTooOld, MessageId::BadMajorVersion},
+    {VersionVerdict::BuildTooOld, MessageId::BadBuildVersion},
+};
+
+// Shows why the version is rejected; false when it is accepted.
+bool rejectVersion(VersionVerdict verdict) {
+  for (const VersionRejection& rejection : kVersionRejections) {
+    if (rejection.verdict != verdict) continue;
+    printMessage(rejection.message, {kToolName});
+    std::fflush(messageOutput);
+    return true;
+  }
+  return false;
+}
+
+// "--help" or "-h" alone shows the usage, "--version" alone the tool's own version; nothing
+// else is done then. False for any other arguments.
+bool answerInfoRequest(int argc, char** argv) {
+  if (argc != 2) return false;
+  const std::string_view request = argv[1];
+  if (request == "--help" || request == "-h") {
+    printMessage(MessageId::Usage, {});
+    printRaw("\n");
+  } else if (request == "--version") {
+    printRaw(std::string(kToolName) + " " + TARVEXCOV_VERSION + "\n");
+  } else {
+    return false;
+  }
+  std::fflush(messageOutput);
+  return true;
 }
 
 int finishRun(int updated) {
@@ -55,6 +97,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut) {
 int runTarvexCov(int argc, char** argv) {
   ScanContext& ctx = scanContext;
   argc = startTranslation(argc, argv, catalogueDirectory());
+  if (answerInfoRequest(argc, argv)) return 0;
   if (argc != 4) {
     printMessage(MessageId::Usage, {});
     return finishRun(0);
@@ -65,22 +108,7 @@ int runTarvexCov(int argc, char** argv) {
   printMessage(MessageId::OutputDirectory, {kToolName, dirOut});
 
   MarkerDialect dialect = MarkerDialect::ElementMarkers;
-  switch (checkVersion(argv[3], dialect)) {
-    case VersionVerdict::Malformed:
-      printMessage(MessageId::MalformedVersion, {kToolName});
-      std::fflush(messageOutput);
-      return -1;
-    case VersionVerdict::MajorTooOld:
-      printMessage(MessageId::BadMajorVersion, {kToolName});
-      std::fflush(messageOutput);
-      return -1;
-    case VersionVerdict::BuildTooOld:
-      printMessage(MessageId::BadBuildVersion, {kToolName});
-      std::fflush(messageOutput);
-      return -1;
-    case VersionVerdict::Accepted:
-      break;
-  }
+  if (rejectVersion(checkVersion(argv[3], dialect))) return -1;
   ctx.generatorVersion = argv[3];
   ctx.dialect = dialect;
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});

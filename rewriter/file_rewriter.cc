@@ -254,18 +254,16 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
   return written;
 }
 
-std::optional<int32_t> readFdNumber(const std::string& path) {
+std::optional<std::string> readFdNumber(const std::string& path) {
   ScanContext& ctx = scanContext;
   FILE* file = fileHooks.open(path.c_str(), "rb");
   if (file == nullptr) return std::nullopt;
   LineReader reader;
   startReading(reader, file);
-  std::optional<int32_t> number;
+  std::optional<std::string> number;
   while (readLinePiece(reader, ctx.lineBuffer)) {
     if (!startsWith(ctx.lineBuffer, FdNumberStart)) continue;
-    int32_t value = 0;
-    if (readDecimal(std::string_view(ctx.lineBuffer).substr(FdNumberStart.size()), value))
-      number = value;
+    number = fdNumber(ctx.lineBuffer);
     break;
   }
   fileHooks.close(file);
