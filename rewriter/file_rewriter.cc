@@ -256,7 +256,7 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
 
 std::optional<std::string> readFdNumber(const std::string& path) {
   ScanContext& ctx = scanContext;
-  FILE* file = fileHooks.open(path.c_str(), "rb");
+  FILE* file = openInputFile(path);
   if (file == nullptr) return std::nullopt;
   LineReader reader;
   startReading(reader, file);
