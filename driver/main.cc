@@ -6,7 +6,7 @@
 #include "driver/run_driver.h"
 #include "driver/translation.h"
 #include "platform/platform.h"
-#include "rewriter/file_rewriter.h"
+#include "rewriter/durable_placement.h"
 #include "rewriter/scan_context.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     // memory, are let go first so that this clean-up has room.
     emptyList(scanContext.stateList);
     emptyList(scanContext.transitionList);
-    discardWorkingFiles();
+    finishPlacements();
     discardReportFile();
     stopTranslation();
     return exitStatusFor(-1);

@@ -7,6 +7,7 @@
 
 MessageTranslator messageTranslator = nullptr;
 FILE* messageOutput = stdout;
+HeldMessages* heldMessages = nullptr;
 
 std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args) {
   auto isPlaceholder = [&](size_t i) {
@@ -43,7 +44,21 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
 void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
   std::string text = composeMessage(id, args);
   printRaw(text);
-  if (catalogueEntry(id).toReport) writeToReport(text);
+  if (!catalogueEntry(id).toReport) return;
+  if (heldMessages == nullptr)
+    writeToReport(text);
+  else if (reportIsOpen())
+    heldMessages->report += text;
 }
 
-void printRaw(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), messageOutput); }
+void printRaw(std::string_view bytes) {
+  if (heldMessages != nullptr)
+    heldMessages->output += bytes;
+  else
+    std::fwrite(bytes.data(), 1, bytes.size(), messageOutput);
+}
+
+void writeHeldMessages(const HeldMessages& held) {
+  std::fwrite(held.output.data(), 1, held.output.size(), messageOutput);
+  writeToReport(held.report);
+}

@@ -32,6 +32,20 @@ extern MessageTranslator messageTranslator;
 // Where messages go; standard output unless a test redirects it.
 extern FILE* messageOutput;
 
+// Messages held back while earlier outputs wait to be placed: the bytes for the message
+// output, and those for the report (taken only while the report is open, as they would
+// have been written).
+struct HeldMessages {
+  std::string output;
+  std::string report;
+};
+
+// While set, messages are kept there instead of written.
+extern HeldMessages* heldMessages;
+
+// Writes held messages to their destinations now.
+void writeHeldMessages(const HeldMessages& held);
+
 // The message text with its placeholders filled, as printMessage would write it.
 std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args);
 

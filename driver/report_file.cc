@@ -21,6 +21,8 @@ void openReportFile(const std::string& dir) {
   report.failed = false;
 }
 
+bool reportIsOpen() { return report.file != nullptr; }
+
 void writeToReport(std::string_view bytes) {
   if (report.file != nullptr) writeBytes(report, bytes);
 }

@@ -12,6 +12,9 @@ inline constexpr std::string_view kReportFinalName = "tvxcovstat.cov";
 // call tries again.
 void openReportFile(const std::string& dir);
 
+// True while the report file is open.
+bool reportIsOpen();
+
 // Appends bytes to the report file while it is open.
 void writeToReport(std::string_view bytes);
 

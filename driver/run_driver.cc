@@ -11,6 +11,7 @@
 #include "driver/translation.h"
 #include "driver/version_check.h"
 #include "platform/platform.h"
+#include "rewriter/durable_placement.h"
 #include "rewriter/file_rewriter.h"
 #include "rewriter/scan_context.h"
 
@@ -89,6 +90,8 @@ int processFolder(const std::string& dirIn, const std::string& dirOut) {
     const std::string outPath = joinPath(dirOut, name);
     updated += processFdcFile(inPath, outPath);
   }
+  // Every output still waiting is placed before the total is told.
+  updated += finishPlacements();
   return finishRun(updated);
 }
 

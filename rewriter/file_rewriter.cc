@@ -1,6 +1,7 @@
 // The per-file procedure. All placed sections of one input file are assembled in a working
 // file beside the output and moved over it in one step after the last section, so a reader
 // or a later run never sees a half-written output and a failure leaves the old one as it was.
+// The finished output is made durable and moved into place by the placing thread.
 #include "rewriter/file_rewriter.h"
 
 #include <cstdio>
@@ -11,26 +12,36 @@
 #include "recognizer/body_recognizer.h"
 #include "recognizer/branch_binder.h"
 #include "recognizer/inline_chains.h"
+#include "rewriter/durable_placement.h"
 #include "rewriter/fdc_records.h"
 #include "rewriter/section_copy.h"
 #include "rewriter/section_prologue.h"
 
 namespace {
 
-// What the placing of one input file's sections has reached.
+void discardOutput(OutputStream& out, const std::string& path);
+
+// What the placing of one input file's sections has reached. It owns the files it creates
+// until the finished output is handed to the placing thread: whatever it still holds when it
+// goes, after a failure or when memory ran out, is closed and deleted.
 struct FilePlacement {
-  std::string outPath;
-  std::string tempPath;
-  std::string workPath;
+  explicit FilePlacement(const std::string& out)
+      : outPath(out), tempPath(temporaryPathFor(out)), workPath(workingPathFor(out)) {}
+  ~FilePlacement() {
+    discardOutput(temp, tempPath);
+    discardOutput(work, workPath);
+  }
+  const std::string outPath;
+  const std::string tempPath;
+  const std::string workPath;
   OutputStream temp;        // the section being scanned
   OutputStream work;        // the sections placed so far, once one was
   CapsulePieces pieces;     // where the capsule pieces of the temporary file end
   bool moveTemp = false;    // the only placed section is whole in the temporary file
   bool failed = false;      // the new output cannot be made complete
   uint64_t writebackFrom = 0;  // temporary-file bytes written when writeback last started
+  int placedEarlier = 0;    // earlier files' outputs placed meanwhile
 };
-
-FilePlacement* activePlacement = nullptr;
 
 // Sections are written in many small records and lines. A stream buffer far larger than a
 // disk block lets each write(2) carry a quarter of a mebibyte instead of 4 KiB. One
@@ -43,6 +54,12 @@ void useOutputBuffer(FILE* file, char* buffer) {
 
 void startWriteback(FILE* file) {
   if (fileHooks.startWriteback != nullptr) fileHooks.startWriteback(file);
+}
+
+void discardOutput(OutputStream& out, const std::string& path) {
+  if (out.file == nullptr) return;
+  abandonOutput(out);
+  fileHooks.remove(path.c_str());
 }
 
 // A section whose STATE records are all written inline so far may still become the output
@@ -69,56 +86,18 @@ void reportPlacementFailure(FilePlacement& pl) {
   pl.failed = true;
 }
 
-void discardTemporary(FilePlacement& pl) {
-  if (pl.temp.file == nullptr) return;
-  abandonOutput(pl.temp);
-  fileHooks.remove(pl.tempPath.c_str());
+// Opens the working file for the first section that goes into it.
+bool openWorkingFile(FilePlacement& pl) {
+  if (pl.work.file != nullptr) return true;
+  pl.work.file = createWorkingFile(pl.workPath);
+  pl.work.failed = false;
+  static char workBuffer[kOutputBufferSize];
+  useOutputBuffer(pl.work.file, workBuffer);
+  return pl.work.file != nullptr;
 }
 
-void discardWork(FilePlacement& pl) {
-  if (pl.work.file != nullptr) abandonOutput(pl.work);
-  if (!pl.workPath.empty()) fileHooks.remove(pl.workPath.c_str());
-  pl.workPath.clear();
-  if (pl.moveTemp) fileHooks.remove(pl.tempPath.c_str());
-  pl.moveTemp = false;
-}
-
-// Puts the section just scanned into the new output.
-void placeSection(FilePlacement& pl, SectionResult result) {
-  ScanContext& ctx = scanContext;
-  if (!sectionFoundElements(ctx)) {
-    discardTemporary(pl);
-    return;
-  }
-  if (pl.temp.failed || !fileHooks.flush(pl.temp.file)) reportPlacementFailure(pl);
-  if (pl.failed) {
-    discardTemporary(pl);
-    return;
-  }
-  const bool statesAllInline = ctx.stateListLength < ctx.inlineStateCount;
-  if (mayMoveTemporary(pl) && result != SectionResult::NextSection) {
-    // The file's only placed section is complete as scanned: it is moved into place as it is.
-    if (finishOutput(pl.temp)) {
-      pl.moveTemp = true;
-    } else {
-      reportPlacementFailure(pl);
-      fileHooks.remove(pl.tempPath.c_str());
-    }
-    return;
-  }
-  if (pl.work.file == nullptr) {
-    pl.workPath = workingPathFor(pl.outPath);
-    pl.work.file = createWorkingFile(pl.workPath);
-    pl.work.failed = false;
-    static char workBuffer[kOutputBufferSize];
-    useOutputBuffer(pl.work.file, workBuffer);
-    if (pl.work.file == nullptr) {
-      pl.workPath.clear();  // nothing of this run's has the name
-      reportPlacementFailure(pl);
-      discardTemporary(pl);
-      return;
-    }
-  }
+// Appends the section just scanned to the working file, its deferred STATE records in place.
+void appendToWorkingFile(FilePlacement& pl, bool statesAllInline) {
   finishCapsulePieces(pl.pieces);
   if (statesAllInline) {
     copyFileRange(pl.temp.file, 0, pl.pieces.written, pl.work);
@@ -133,38 +112,53 @@ void placeSection(FilePlacement& pl, SectionResult result) {
       if (source.failed) pl.work.failed = true;
     }
   }
+}
+
+// Puts the section just scanned into the new output.
+void placeSection(FilePlacement& pl, SectionResult result) {
+  ScanContext& ctx = scanContext;
+  if (!sectionFoundElements(ctx)) {
+    discardOutput(pl.temp, pl.tempPath);
+    return;
+  }
+  if (pl.temp.failed || !fileHooks.flush(pl.temp.file)) reportPlacementFailure(pl);
+  if (pl.failed) {
+    discardOutput(pl.temp, pl.tempPath);
+    return;
+  }
+  const bool statesAllInline = ctx.stateListLength < ctx.inlineStateCount;
+  if (mayMoveTemporary(pl) && result != SectionResult::NextSection) {
+    // The file's only placed section is complete as scanned: it becomes the output as it is.
+    pl.moveTemp = true;
+    return;
+  }
+  if (!openWorkingFile(pl)) {
+    reportPlacementFailure(pl);
+    discardOutput(pl.temp, pl.tempPath);
+    return;
+  }
+  appendToWorkingFile(pl, statesAllInline);
   if (pl.work.failed)
     reportPlacementFailure(pl);
   else if (result == SectionResult::NextSection)
     startWriteback(pl.work.file);  // written while the next section is scanned
-  discardTemporary(pl);
+  discardOutput(pl.temp, pl.tempPath);
 }
 
-// Moves the assembled output over the output file; false when it could not be.
-bool moveIntoPlace(FilePlacement& pl) {
-  if (pl.moveTemp) {
-    pl.moveTemp = false;
-    if (fileHooks.replace(pl.tempPath.c_str(), pl.outPath.c_str())) return true;
-    fileHooks.remove(pl.tempPath.c_str());
-    return false;
+// Hands the complete new output to the placing thread; returns the count of earlier outputs
+// placed while it waited for room.
+int handOver(FilePlacement& pl) {
+  OutputStream& done = pl.moveTemp ? pl.temp : pl.work;
+  const std::string& from = pl.moveTemp ? pl.tempPath : pl.workPath;
+  if (done.failed || !fileHooks.flush(done.file)) {
+    reportPlacementFailure(pl);
+    return 0;
   }
-  bool ok = finishOutput(pl.work) && fileHooks.replace(pl.workPath.c_str(), pl.outPath.c_str());
-  if (!ok) fileHooks.remove(pl.workPath.c_str());
-  pl.workPath.clear();
-  return ok;
+  const long long size = ftello(done.file);
+  FILE* file = done.file;
+  done.file = nullptr;  // the placing thread owns it now
+  return placeDurably(file, from, pl.outPath, size > 0 ? static_cast<uint64_t>(size) : 0);
 }
-
-// Discards the working files of a rewrite that an exception (memory running out) cuts short,
-// while they are still known: the placement itself goes away as the stack unwinds.
-struct PlacementGuard {
-  FilePlacement& pl;
-  ~PlacementGuard() {
-    if (activePlacement != &pl) return;
-    discardTemporary(pl);
-    discardWork(pl);
-    activePlacement = nullptr;
-  }
-};
 
 void printSectionMessage(SectionResult result) {
   const ScanContext& ctx = scanContext;
@@ -180,9 +174,46 @@ void printSectionMessage(SectionResult result) {
   }
 }
 
-}  // namespace
+// Creates the temporary file of the next section; false when it cannot be.
+bool startTemporaryFile(FilePlacement& pl) {
+  pl.temp.file = createTemporaryFile(pl.tempPath);
+  pl.temp.failed = false;
+  static char tempBuffer[kOutputBufferSize];
+  useOutputBuffer(pl.temp.file, tempBuffer);
+  startCapsulePieces(pl.pieces);
+  pl.writebackFrom = 0;
+  pl.temp.watch = followTemporaryBytes;
+  pl.temp.watchContext = &pl;
+  if (pl.temp.file != nullptr) return true;
+  printMessage(MessageId::CannotCreateTemporary, {kToolName});
+  return false;
+}
 
-int processFdcFile(const std::string& inPath, const std::string& outPath) {
+// Scans and places the sections of the input one after the other; false when the new output
+// cannot be complete (no temporary file, or a read error).
+bool scanSections(FilePlacement& pl, LineReader& reader, const std::string& inPath) {
+  bool haveSection = false;
+  SectionResult result = SectionResult::EndOfInput;
+  for (;;) {
+    if (!startTemporaryFile(pl)) return false;
+    if (haveSection && result == SectionResult::NextSection)
+      writeHeaderLine(scanContext.lineBuffer, pl.temp);
+    result = scanSection(reader, pl.temp);
+    haveSection = true;
+    if (reader.failed) {
+      discardOutput(pl.temp, pl.tempPath);
+      printMessage(MessageId::CannotOpenFile, {kToolName, inPath});
+      return false;
+    }
+    placeSection(pl, result);
+    printSectionMessage(result);
+    pl.placedEarlier += settlePlacements();
+    if (result != SectionResult::NextSection) return true;
+  }
+}
+
+// The life of one file; returns the count of outputs placed meanwhile, earlier files' ones.
+int rewriteFile(const std::string& inPath, const std::string& outPath) {
   ScanContext& ctx = scanContext;
   ctx.state = ScanState::Header;
   // The input is never written: an output that is the input itself is refused unread.
@@ -190,68 +221,31 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
     printMessage(MessageId::CannotCreateFile, {kToolName, outPath});
     return 0;
   }
-  FilePlacement pl;
-  pl.outPath = outPath;
-  pl.tempPath = temporaryPathFor(outPath);
+  FilePlacement pl(outPath);
   ctx.knownFdNumber = readFdNumber(outPath);
   // A working file that an interrupted run left beside the output is of no use any more.
-  fileHooks.remove(workingPathFor(outPath).c_str());
-
+  fileHooks.remove(pl.workPath.c_str());
   FILE* input = openInputFile(inPath);
   if (input == nullptr) {
     printMessage(MessageId::CannotOpenFile, {kToolName, inPath});
     return 0;
   }
-  activePlacement = &pl;
-  PlacementGuard guard{pl};
   LineReader reader;
   startReading(reader, input);
   // A file without any line has no header to start its section: it counts nothing.
   resetSectionCounts(ctx);
-
-  bool complete = true;
-  bool haveSection = false;
-  SectionResult result = SectionResult::EndOfInput;
-  for (;;) {
-    pl.temp.file = createTemporaryFile(pl.tempPath);
-    pl.temp.failed = false;
-    static char tempBuffer[kOutputBufferSize];
-    useOutputBuffer(pl.temp.file, tempBuffer);
-    startCapsulePieces(pl.pieces);
-    pl.writebackFrom = 0;
-    pl.temp.watch = followTemporaryBytes;
-    pl.temp.watchContext = &pl;
-    if (pl.temp.file == nullptr) {
-      printMessage(MessageId::CannotCreateTemporary, {kToolName});
-      complete = false;
-      break;
-    }
-    if (haveSection && result == SectionResult::NextSection)
-      writeHeaderLine(ctx.lineBuffer, pl.temp);
-    result = scanSection(reader, pl.temp);
-    haveSection = true;
-    if (reader.failed) {
-      discardTemporary(pl);
-      printMessage(MessageId::CannotOpenFile, {kToolName, inPath});
-      complete = false;
-      break;
-    }
-    placeSection(pl, result);
-    printSectionMessage(result);
-    if (result != SectionResult::NextSection) break;
-  }
+  const bool complete = scanSections(pl, reader, inPath);
   fileHooks.close(input);
+  if (!complete || pl.failed || (!pl.moveTemp && pl.work.file == nullptr))
+    return pl.placedEarlier;
+  return pl.placedEarlier + handOver(pl);
+}
 
-  int written = 0;
-  if (complete && !pl.failed && (pl.moveTemp || pl.work.file != nullptr)) {
-    if (moveIntoPlace(pl))
-      written = 1;
-    else
-      reportPlacementFailure(pl);
-  }
-  discardWork(pl);
-  activePlacement = nullptr;
-  return written;
+}  // namespace
+
+int processFdcFile(const std::string& inPath, const std::string& outPath) {
+  const int placed = rewriteFile(inPath, outPath);
+  return placed + settlePlacements();
 }
 
 std::optional<std::string> readFdNumber(const std::string& path) {
@@ -344,11 +338,4 @@ void writeHeaderLine(std::string& line, OutputStream& out) {
   writeBytes(out, header);
   ctx.state = ScanState::Preamble;
   resetSectionCounts(ctx);
-}
-
-void discardWorkingFiles() {
-  if (activePlacement == nullptr) return;
-  discardTemporary(*activePlacement);
-  discardWork(*activePlacement);
-  activePlacement = nullptr;
 }

@@ -10,8 +10,9 @@
 #include "rewriter/line_reader.h"
 #include "rewriter/scan_context.h"
 
-// Rewrites `inPath` into `outPath`. Returns 1 when the output file was replaced by the new
-// one, 0 when it was left as it was.
+// Rewrites `inPath` into `outPath`. The new output is moved into place by the placing
+// thread; returns the count of outputs, this file's or earlier ones', whose move succeeded
+// by now. finishPlacements (rewriter/durable_placement.h) settles the rest.
 int processFdcFile(const std::string& inPath, const std::string& outPath);
 
 // The number after the first line starting "FD " in the file, by its whole value (as
@@ -34,6 +35,3 @@ void insertStateRecords(LineReader& source, OutputStream& dest);
 // section: its counters go back to zero.
 void writeHeaderLine(std::string& line, OutputStream& out);
 
-// Closes and deletes the working files of the file being rewritten; for a run that has to
-// stop at once.
-void discardWorkingFiles();

@@ -17,6 +17,7 @@
 
 #include "driver/message_output.h"
 #include "platform/file_io.h"
+#include "rewriter/durable_placement.h"
 #include "rewriter/file_rewriter.h"
 #include "rewriter/scan_context.h"
 
@@ -202,10 +203,10 @@ class FileRewriterFaults : public ::testing::Test {
     fileHooks = kFaultHooks;
     Outcome outcome;
     try {
-      outcome.written = processFdcFile(injection.inPath, injection.outPath);
+      outcome.written = processFdcFile(injection.inPath, injection.outPath) + finishPlacements();
     } catch (const std::bad_alloc&) {
       // What the entry point does when memory runs out.
-      discardWorkingFiles();
+      finishPlacements();
       outcome.written = -1;
     }
     fileHooks = platformFileHooks;

@@ -1,5 +1,6 @@
 // The file rewriter: header lines, the FD number of an existing output, the deferred STATE
 // records, and placing sections so that a failure never costs the previous output.
+#include "rewriter/durable_placement.h"
 #include "rewriter/file_rewriter.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,7 @@ TEST(FileRewriter, PlacingFailuresKeepThePreviousOutput) {
     startScan(MarkerDialect::ElementMarkers, ScanState::Header);
     CapturedMessages captured;
     fault.inject();
-    const int written = processFdcFile(dir + "/in.fdc", dir + "/out.fdc");
+    const int written = (processFdcFile(dir + "/in.fdc", dir + "/out.fdc") + finishPlacements());
     fileHooks = platformFileHooks;
     EXPECT_EQ(written, 0) << fault.what;
     const std::string failure = "TarvexCov: Unable to create the file " + dir + "/out.fdc !\n";
@@ -220,7 +221,7 @@ TEST(FileRewriter, ReadErrorLeavesThePreviousOutput) {
     if (f != input) return platformFileHooks.read(f, b, n);
     return ++reads == 2 ? -1 : platformFileHooks.read(f, b, n > 40 ? 40 : n);
   };
-  EXPECT_EQ(processFdcFile(dir + "/in.fdc", dir + "/out.fdc"), 0);
+  EXPECT_EQ((processFdcFile(dir + "/in.fdc", dir + "/out.fdc") + finishPlacements()), 0);
   fileHooks = platformFileHooks;
   EXPECT_EQ(captured.text(), "TarvexCov: Unable to open the file " + dir + "/in.fdc !\n");
   EXPECT_EQ(readFile(dir + "/out.fdc"), "previous output\n");
@@ -256,7 +257,7 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
     writeFile(dir + "/out.fdc", c.previous);
     startScan(MarkerDialect::ElementMarkers, ScanState::Header);
     CapturedMessages captured;
-    EXPECT_EQ(processFdcFile(dir + "/in.fdc", dir + "/out.fdc"), c.written) << c.input;
+    EXPECT_EQ((processFdcFile(dir + "/in.fdc", dir + "/out.fdc") + finishPlacements()), c.written) << c.input;
     EXPECT_EQ(readFile(dir + "/out.fdc"), c.expected) << c.input;
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"in.fdc", "out.fdc"}));
     EXPECT_EQ(readFile(dir + "/in.fdc"), c.input);
@@ -303,7 +304,7 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
           break;
         }
     };
-    EXPECT_EQ(processFdcFile(dir + "/in.fdc", dir + "/out.fdc"), 1) << c.what;
+    EXPECT_EQ((processFdcFile(dir + "/in.fdc", dir + "/out.fdc") + finishPlacements()), 1) << c.what;
     fileHooks = platformFileHooks;
     const size_t onTemp = std::count(early.begin(), early.end(), dir + "/out.fd_");
     EXPECT_EQ(onTemp > 0, c.tempEarly) << c.what;

@@ -1,0 +1,167 @@
+// The placing thread and the outputs that wait for it. The thread only syncs, closes, renames
+// and removes; every message, and the count of files updated, stays with the scan's thread.
+#include "rewriter/durable_placement.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "driver/message_output.h"
+#include "platform/file_io.h"
+
+namespace {
+
+// What the run may keep waiting before the scan waits for the placing thread.
+constexpr size_t kMaxWaitingFiles = 64;
+constexpr uint64_t kMaxWaitingBytes = uint64_t{256} << 20;
+constexpr size_t kMaxHeldText = size_t{1} << 20;
+
+// One output handed to the thread. The slots form a ring that the thread reads between
+// `finished` and `submitted`; the scan's thread fills a slot before it counts it submitted
+// and empties it after the thread counted it finished, so no slot is used by both at once.
+struct Job {
+  FILE* file = nullptr;
+  std::string from;
+  std::string to;
+  bool placed = false;
+};
+constexpr size_t kRingSize = kMaxWaitingFiles + 1;
+Job ring[kRingSize];
+
+std::mutex mutex;
+std::condition_variable jobsSubmitted;
+std::condition_variable jobsFinished;
+uint64_t submitted = 0;  // jobs handed over
+uint64_t finished = 0;   // jobs the thread is done with
+bool stopping = false;
+std::thread placer;
+
+// Seen by the scan's thread only: the outputs not settled yet, oldest first, each with the
+// messages printed after it was handed over.
+struct WaitingOutput {
+  std::string to;
+  uint64_t size = 0;
+  HeldMessages after;
+};
+std::deque<WaitingOutput> waiting;
+uint64_t settled = 0;
+uint64_t waitingBytes = 0;
+
+bool syncAndClose(FILE* file) {
+  const bool synced = fileHooks.sync(file);
+  return fileHooks.close(file) && synced;
+}
+
+// Each group: every output of it synced first, so the disk takes them together, then each
+// moved into place. The renames keep the order in which the outputs were handed over.
+void placeGroup(uint64_t from, uint64_t to) {
+  for (uint64_t i = from; i < to; ++i) {
+    Job& job = ring[i % kRingSize];
+    job.placed = syncAndClose(job.file);
+    job.file = nullptr;
+  }
+  for (uint64_t i = from; i < to; ++i) {
+    Job& job = ring[i % kRingSize];
+    if (job.placed) job.placed = fileHooks.replace(job.from.c_str(), job.to.c_str());
+    if (!job.placed) fileHooks.remove(job.from.c_str());
+  }
+}
+
+void placeUntilStopped() {
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    jobsSubmitted.wait(lock, [] { return stopping || finished != submitted; });
+    if (finished == submitted) return;
+    const uint64_t from = finished;
+    const uint64_t to = submitted;
+    lock.unlock();
+    placeGroup(from, to);
+    lock.lock();
+    finished = to;
+    jobsFinished.notify_all();
+  }
+}
+
+size_t heldTextSize() {
+  size_t total = 0;
+  for (const WaitingOutput& output : waiting) total += output.after.output.size();
+  return total;
+}
+
+bool mustWait() {
+  return waiting.size() >= kMaxWaitingFiles || waitingBytes > kMaxWaitingBytes ||
+         heldTextSize() > kMaxHeldText;
+}
+
+// The oldest waiting output, once the thread is done with it: its verdict, then the
+// messages held behind it. Messages printed from now on are held behind the newest output.
+int settleOldest() {
+  heldMessages = nullptr;
+  Job& job = ring[settled % kRingSize];
+  WaitingOutput& output = waiting.front();
+  const bool placed = job.placed;
+  if (!placed) printMessage(MessageId::CannotCreateFile, {kToolName, output.to});
+  writeHeldMessages(output.after);
+  job.from.clear();
+  job.to.clear();
+  waitingBytes -= output.size;
+  waiting.pop_front();
+  ++settled;
+  heldMessages = waiting.empty() ? nullptr : &waiting.back().after;
+  return placed ? 1 : 0;
+}
+
+int settle(bool all) {
+  int placed = 0;
+  while (!waiting.empty()) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (finished == settled) {
+        if (!all && !mustWait()) break;
+        jobsFinished.wait(lock, [] { return finished != settled; });
+      }
+    }
+    placed += settleOldest();
+  }
+  return placed;
+}
+
+}  // namespace
+
+int placeDurably(FILE* file, std::string from, std::string to, uint64_t size) {
+  // The ring has room for one more only while fewer than the most outputs wait.
+  const int placedBefore = settle(false);
+  WaitingOutput& output = waiting.emplace_back();
+  output.to = to;
+  output.size = size;
+  waitingBytes += size;
+  Job& job = ring[submitted % kRingSize];
+  job.file = file;
+  job.from = std::move(from);
+  job.to = std::move(to);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!placer.joinable()) {
+      stopping = false;
+      placer = std::thread(placeUntilStopped);
+    }
+    ++submitted;
+  }
+  jobsSubmitted.notify_one();
+  heldMessages = &output.after;
+  return placedBefore;
+}
+
+int settlePlacements() { return settle(false); }
+
+int finishPlacements() {
+  const int placed = settle(true);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+  }
+  jobsSubmitted.notify_one();
+  if (placer.joinable()) placer.join();
+  return placed;
+}
