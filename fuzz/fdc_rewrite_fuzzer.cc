@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScanContext& ctx = scanContext;
   ctx.dialect = static_cast<MarkerDialect>((data[0] & 0x7f) % 3);
   ctx.knownFdNumber.reset();
-  if (data[0] & 0x80) ctx.knownFdNumber = 3;
+  if (data[0] & 0x80) ctx.knownFdNumber = "3";
   ctx.state = ScanState::Header;
 
   FILE* input = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb");
