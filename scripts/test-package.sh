@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg, runs the installed TarvexCov in French on
-# each bundled example, and removes the package again. Needs root; safe to run again.
+# Builds the Debian package, checks it with lintian (any error or warning fails) and builds it
+# again from two fresh build folders (the three must be the same bytes), installs it with
+# dpkg, runs the installed TarvexCov in French on each bundled example, and removes the
+# package again. Needs root; safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -8,8 +10,9 @@ package=tarvexcov
 prefix=/usr   # the package's prefix: KELDRADIR names it
 
 bash scripts/install-deps.sh
-# dpkg-shlibdeps and file compute the dependencies; man-db checks that man finds the page.
-bash scripts/install-deps.sh dpkg-dev file man-db
+# dpkg-shlibdeps and file compute the dependencies; man-db checks that man finds the page;
+# lintian checks the package as Debian checks its own.
+bash scripts/install-deps.sh dpkg-dev file man-db lintian
 bash scripts/build.sh
 
 # True while dpkg knows the package in any state but removed (unpacked, half-installed...).
@@ -38,11 +41,43 @@ check() {
   fi
 }
 
-rm -rf "$build/package"
-cpack --config "$build/CPackConfig.cmake" -B "$build/package" > "$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; exit 1; }
-deb=$(ls "$build"/package/${package}_*.deb)
-installed_files=(bin/TarvexCov lib/locale/tarvexcov_fr.qm share/man/man1/TarvexCov.1.gz)
+# make_package BUILD_DIR: the package of that build folder, in BUILD_DIR/package.
+make_package() {
+  rm -rf "$1/package"
+  cpack --config "$1/CPackConfig.cmake" -B "$1/package" > "$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; exit 1; }
+  ls "$1"/package/${package}_*.deb
+}
+deb=$(make_package "$build")
+installed_files=(bin/TarvexCov lib/locale/tarvexcov_fr.qm share/man/man1/TarvexCov.1.gz
+                 share/doc/tarvexcov/copyright share/doc/tarvexcov/changelog.gz)
+
+# Every error and warning fails, and so do the information tags of a binary built without
+# Debian's hardening or stripping. lintian refuses nothing to root but says it is not advised.
+lintian --display-info "$deb" > "$work/lintian" 2>&1 || true
+tags=$(grep -v '^running with root privileges' "$work/lintian" || true)
+printf '%s\n' "${tags:-(no tags)}" | sed 's/^/  lintian: /'
+problems=()
+while IFS= read -r line; do problems+=("$line"); done < <(
+  grep -E '^[EW]: |hardening-no-|binary-has-unneeded-section' "$work/lintian" || true)
+check "lintian finds no error, no warning and no unhardened or unstripped binary" "${problems[@]}"
+
+# Two builds of this commit from fresh build folders at other depths: the same package, byte
+# for byte, as the one above. Without SOURCE_DATE_EPOCH every file time is the last commit's.
+problems=()
+debs=("$deb")
+for fresh in "$work/fresh-a" "$work/fresh-b/deeper"; do
+  BUILD_DIR=$fresh bash scripts/build.sh -DTARVEXCOV_TESTS=OFF > /dev/null
+  debs+=("$(make_package "$fresh")")
+  cmp -s "$deb" "${debs[-1]}" || problems+=("${debs[-1]} differs from $deb")
+done
+sha256sum "${debs[@]}" | sed 's/^/  sha256 /'
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/null); then
+  stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+  others=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | grep -cv " $stamp ") || true
+  [ "$others" -eq 0 ] || problems+=("$others files of the package are not dated $stamp")
+fi
+check "two fresh builds give the same package, dated by the last commit" "${problems[@]}"
 
 # The dependencies are computed from the binary, so Qt Core and the C library are among them.
 problems=()
@@ -65,7 +100,7 @@ done
   problems+=("TarvexCov on the PATH is $(command -v TarvexCov || echo none)")
 [ "$(man -w TarvexCov 2>/dev/null)" = "$prefix/share/man/man1/TarvexCov.1.gz" ] ||
   problems+=("man does not find TarvexCov(1)")
-check "package installs binary, catalogue and manual page under $prefix" "${problems[@]}"
+check "package installs binary, catalogue, manual page, copyright and changelog under $prefix" "${problems[@]}"
 
 # The French lines expected for the "analysing" and the total lines of an English stdout.
 french() {

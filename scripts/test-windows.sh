@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
-# The Windows build: cross-built from Linux with MinGW-w64 (without Qt) into
-# ${WIN_BUILD_DIR:-build-mingw}, then run under wine on the golden scenarios and on the
-# Windows-only cases. Installs what is missing. When wine cannot start a program on this
-# machine, the wine part is skipped with a message; a failing test always fails.
+# The Windows build as users get it: the ZIP of scripts/package-windows.sh (cross-built from
+# Linux with MinGW-w64, without Qt, into ${WIN_BUILD_DIR:-build-mingw}) is unpacked into a
+# fresh folder, and the TarvexCov.exe found there runs under wine on the golden scenarios and
+# on the Windows-only cases. Installs what is missing. When wine cannot start a program on
+# this machine, the wine part is skipped with a message; a failing test always fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64 wine64 wine
+bash scripts/package-windows.sh
+bash scripts/install-deps.sh wine64 wine
 build=${WIN_BUILD_DIR:-build-mingw}
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DTARVEXCOV_WITH_QT=OFF -DTARVEXCOV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j "$(nproc)"
-tool=$build/TarvexCov.exe
+zip=$(realpath "$(ls "$build"/package/TarvexCov-*-win64.zip)")
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$zip")
+folder=$unpacked/$(basename "$zip" .zip)
+tool=$folder/TarvexCov.exe
+contents=$(cd "$folder" && ls | xargs)
+if [ "$contents" != "LICENSE.txt README.txt TarvexCov.exe TarvexCov.txt" ]; then
+  echo "FAIL windows ZIP: $(basename "$zip") holds $contents"
+  exit 1
+fi
+echo "ok   windows ZIP $(basename "$zip"): $contents"
 
 # A fresh wine prefix of our own, and its wine server ended with it.
 export WINEDEBUG=-all
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX
-trap 'wineserver -k > /dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+trap 'wineserver -k > /dev/null 2>&1 || true; rm -rf "$WINEPREFIX" "$unpacked"' EXIT
 set +e
 startLog=$(wine cmd /c exit 7 < /dev/null 2>&1)
 started=$?

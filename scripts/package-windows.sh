@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The Windows ZIP: cross-builds TarvexCov with MinGW-w64 (without Qt, without the test suite)
+# into ${WIN_BUILD_DIR:-build-mingw} and makes, with CPack's ZIP generator,
+# <build>/package/TarvexCov-<version>-win64.zip. It unpacks to one folder holding
+# TarvexCov.exe (self-contained: the compiler's runtime is linked in), LICENSE.txt,
+# README.txt and the manual as TarvexCov.txt. Installs what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64 groff-base
+build=${WIN_BUILD_DIR:-build-mingw}
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DTARVEXCOV_WITH_QT=OFF -DTARVEXCOV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
+rm -rf "$build/package"
+log=$(mktemp)
+cpack --config "$build/CPackConfig.cmake" -B "$build/package" > "$log" 2>&1 ||
+  { cat "$log"; rm -f "$log"; exit 1; }
+rm -f "$log"
+echo "windows package: $(ls "$build"/package/TarvexCov-*-win64.zip)"
