@@ -49,6 +49,13 @@ std::string passOver(const std::string& text, Pass pass) {
 
 }  // namespace
 
+const std::string kPrologueToBody =
+    "FD 1\n@RIK\n   (\"&Functions\"=0,\n    \"-&Exits\"=1),\n    \"Functions and exits\"=0),\n"
+    "NODE TYPE=FILE NAME=\"a.cpp\"@@ALT@\n";
+const std::string kPrologueToBodyOutput =
+    "FD 1\n@RIK\n   (\"&States\"=0,\n    \"&Transitions\"=1),\n";
+const std::string kUnknownCapsule = "NODE TYPE=CAPSULE NAME=\"Unknown Capsule\"@\n\n";
+
 std::string scanSectionOf(const std::string& text, SectionResult& result) {
   return passOver(text, [&result](LineReader& in, OutputStream& out) {
     result = scanSection(in, out);

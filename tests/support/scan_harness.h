@@ -20,6 +20,15 @@ void startScan(MarkerDialect dialect, ScanState state = ScanState::Body,
 // Hands each line to the handler of the current state; returns what the handlers wrote.
 std::string feedLines(const std::vector<std::string>& lines);
 
+// The lines after a section's header line that bring it through its preamble, legend and
+// a file node without a classifier marker into the body, the capsule record not written.
+extern const std::string kPrologueToBody;
+// What the section prologue writes for those lines.
+extern const std::string kPrologueToBodyOutput;
+
+// The CAPSULE record written when a section reaches an element before any capsule name.
+extern const std::string kUnknownCapsule;
+
 // Runs the product's section loop (scanSection) over `text`, from the current state, up to
 // the end of the section; returns what it wrote and stores how the section ended.
 std::string scanSectionOf(const std::string& text, SectionResult& result);
