@@ -2,10 +2,16 @@
 #include "driver/message_output.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "driver/report_file.h"
-#include "rewriter/scan_context.h"
 #include "tests/support/scan_harness.h"
+
+namespace fs = std::filesystem;
 
 TEST(MessageOutput, PlaceholdersAreFilledOnceFromRawBytes) {
   struct Case { const char* text; std::vector<std::string> args; std::string expected; };
@@ -31,23 +37,25 @@ TEST(MessageOutput, PlaceholdersAreFilledOnceFromRawBytes) {
 
 TEST(MessageOutput, SummaryAndTotalAlsoGoToTheOpenReport) {
   CapturedMessages captured;
-  MemoryOutput report;
-  openMemoryOutput(report);
-  scanContext = ScanContext();
-  scanContext.reportFile = report.stream.file;
+  std::string dir = (fs::temp_directory_path() / "tarvexcov-report-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  openReportFile(dir);
   printMessage(MessageId::Analysing, {kToolName, "a.fdc"});
   printMessage(MessageId::SectionSummary, {kToolName, uint64_t{1}, uint64_t{2}, uint64_t{3},
                                            uint64_t{4}, uint64_t{65536}, uint64_t{6},
                                            uint64_t{7}});
   printMessage(MessageId::FilesUpdated, {kToolName, int64_t{-1}});
+  closeReportFile();
   const std::string summary =
       "TarvexCov: Finding\n1 Operation(s)\n2 State(s)\n-> 3 EntryAction(s)\n,-> 4 "
       "ExitAction(s)\n65536 Transition(s)\n -> 6 Guard(s) \n7 ChoicePoint(s)\n";
   const std::string total = "TarvexCov: -1 FDC Files updated\n";
   EXPECT_EQ(captured.text(), "TarvexCov: analysing a.fdc\n" + summary + total);
-  EXPECT_EQ(memoryText(report), summary + total);
-  scanContext.reportFile = nullptr;
-  closeMemoryOutput(report);
+  std::ifstream reportFile(fs::path(dir) / kReportFinalName, std::ios::binary);
+  const std::string report{std::istreambuf_iterator<char>(reportFile), {}};
+  EXPECT_EQ(report, summary + total);
+  EXPECT_FALSE(fs::exists(fs::path(dir) / kReportWorkingName));
+  fs::remove_all(dir);
 }
 
 TEST(MessageOutput, UsageEndsWithoutLineFeed) {

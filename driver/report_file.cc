@@ -1,43 +1,43 @@
-// Life of the report file over the run.
+// Life of the report file over the run: the report belongs to the run driver alone, so its
+// state lives here and nowhere else.
 #include "driver/report_file.h"
 
 #include "platform/file_io.h"
 #include "platform/platform.h"
-#include "rewriter/scan_context.h"
+
+namespace {
+// The folder given when the report was created, and the report while it is open; a write
+// that failed keeps the report from taking its final name.
+std::string reportDir;
+OutputStream report;
+
+std::string workingPath() { return joinPath(reportDir, kReportWorkingName); }
+}  // namespace
 
 void openReportFile(const std::string& dir) {
-  ScanContext& ctx = scanContext;
-  if (ctx.reportFile != nullptr || dir.empty()) return;
-  ctx.reportPath = joinPath(dir, kReportWorkingName);
-  ctx.reportFile = createReportFile(ctx.reportPath);
-  ctx.reportWriteFailed = false;
+  if (report.file != nullptr || dir.empty()) return;
+  reportDir = dir;
+  report.file = createReportFile(workingPath());
+  report.failed = false;
 }
 
 void writeToReport(std::string_view bytes) {
-  ScanContext& ctx = scanContext;
-  if (ctx.reportFile == nullptr || bytes.empty()) return;
-  if (!fileHooks.write(ctx.reportFile, bytes.data(), bytes.size())) ctx.reportWriteFailed = true;
+  if (report.file != nullptr) writeBytes(report, bytes);
 }
 
 void closeReportFile() {
-  ScanContext& ctx = scanContext;
-  if (ctx.reportFile == nullptr || ctx.reportPath.empty()) return;
-  OutputStream report{ctx.reportFile, ctx.reportWriteFailed};
-  ctx.reportFile = nullptr;
-  bool complete = finishOutput(report);
-  std::string dir = ctx.reportPath.substr(0, ctx.reportPath.size() - kReportWorkingName.size() - 1);
-  std::string finalPath = joinPath(dir, kReportFinalName);
+  if (report.file == nullptr) return;
+  const bool complete = finishOutput(report);
   // A half-written report never takes the final name.
-  if (complete) fileHooks.renameNoReplace(ctx.reportPath.c_str(), finalPath.c_str());
-  fileHooks.remove(ctx.reportPath.c_str());
-  ctx.reportPath.clear();
+  if (complete)
+    fileHooks.renameNoReplace(workingPath().c_str(), joinPath(reportDir, kReportFinalName).c_str());
+  fileHooks.remove(workingPath().c_str());
+  reportDir.clear();
 }
 
 void discardReportFile() {
-  ScanContext& ctx = scanContext;
-  if (ctx.reportFile == nullptr) return;
-  fileHooks.close(ctx.reportFile);
-  ctx.reportFile = nullptr;
-  fileHooks.remove(ctx.reportPath.c_str());
-  ctx.reportPath.clear();
+  if (report.file == nullptr) return;
+  abandonOutput(report);
+  fileHooks.remove(workingPath().c_str());
+  reportDir.clear();
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/message_output.h"
@@ -14,8 +15,10 @@
 #include "rewriter/scan_context.h"
 
 namespace {
-// The catalogue folder: lib/locale of the installation directory that KELDRADIR names; each
-// "." names the folder it stands in.
+// The catalogue folder: lib/locale of the installation directory. KELDRADIR names that
+// directory itself, not a folder inside it, so the three steps are "." and not "..": each
+// names the folder it stands in, and they leave the path where it is. They stay so that the
+// folder handed to the translation library is the text the tool has always built.
 std::string catalogueDirectory() {
   std::string prefix;
   if (const char* installDir = std::getenv("KELDRADIR")) {
@@ -25,47 +28,54 @@ std::string catalogueDirectory() {
   return joinPath(joinPath(joinPath(prefix, "lib"), "locale"), "");
 }
 
+// The message that ends the run for each kind of rejected version.
+struct VersionRejection {
+  VersionVerdict verdict;
+  MessageId message;
+};
+constexpr VersionRejection kVersionRejections[] = {
+    {VersionVerdict::Malformed, MessageId::MalformedVersion},
+    {VersionVerdict::MajorTooOld, MessageId::BadMajorVersion},
+    {VersionVerdict::BuildTooOld, MessageId::BadBuildVersion},
+};
+
+// Shows why the version is rejected; false when it is accepted.
+bool rejectVersion(VersionVerdict verdict) {
+  for (const VersionRejection& rejection : kVersionRejections) {
+    if (rejection.verdict != verdict) continue;
+    printMessage(rejection.message, {kToolName});
+    std::fflush(messageOutput);
+    return true;
+  }
+  return false;
+}
+
+// "--help" or "-h" alone shows the usage, "--version" alone the tool's own version; nothing
+// else is done then. False for any other arguments.
+bool answerInfoRequest(int argc, char** argv) {
+  if (argc != 2) return false;
+  const std::string_view request = argv[1];
+  if (request == "--help" || request == "-h") {
+    printMessage(MessageId::Usage, {});
+    printRaw("\n");
+  } else if (request == "--version") {
+    printRaw(std::string(kToolName) + " " + TARVEXCOV_VERSION + "\n");
+  } else {
+    return false;
+  }
+  std::fflush(messageOutput);
+  return true;
+}
+
 int finishRun(int updated) {
   printMessage(MessageId::FilesUpdated, {kToolName, int64_t{updated}});
   closeReportFile();
   std::fflush(messageOutput);
   return updated;
 }
-}  // namespace
 
-int runTarvexCov(int argc, char** argv) {
-  ScanContext& ctx = scanContext;
-  argc = startTranslation(argc, argv, catalogueDirectory());
-  if (argc != 4) {
-    printMessage(MessageId::Usage, {});
-    return finishRun(0);
-  }
-  const std::string dirIn = argv[1];
-  const std::string dirOut = argv[2];
-  printMessage(MessageId::InputDirectory, {kToolName, dirIn});
-  printMessage(MessageId::OutputDirectory, {kToolName, dirOut});
-
-  MarkerDialect dialect = MarkerDialect::ElementMarkers;
-  switch (checkVersion(argv[3], dialect)) {
-    case VersionVerdict::Malformed:
-      printMessage(MessageId::MalformedVersion, {kToolName});
-      std::fflush(messageOutput);
-      return -1;
-    case VersionVerdict::MajorTooOld:
-      printMessage(MessageId::BadMajorVersion, {kToolName});
-      std::fflush(messageOutput);
-      return -1;
-    case VersionVerdict::BuildTooOld:
-      printMessage(MessageId::BadBuildVersion, {kToolName});
-      std::fflush(messageOutput);
-      return -1;
-    case VersionVerdict::Accepted:
-      break;
-  }
-  ctx.generatorVersion = argv[3];
-  ctx.dialect = dialect;
-  printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
-
+// Converts every FDC file of `dirIn` into `dirOut`; returns the count of files updated.
+int processFolder(const std::string& dirIn, const std::string& dirOut) {
   const std::vector<std::string> names = findFdcFiles(dirIn);
   if (names.empty()) {
     printMessage(MessageId::NoFdcFile, {kToolName, dirIn});
@@ -80,4 +90,32 @@ int runTarvexCov(int argc, char** argv) {
     updated += processFdcFile(inPath, outPath);
   }
   return finishRun(updated);
+}
+
+}  // namespace
+
+int runTarvexCov(int argc, char** argv) {
+  ScanContext& ctx = scanContext;
+  argc = startTranslation(argc, argv, catalogueDirectory());
+  if (answerInfoRequest(argc, argv)) return 0;
+  if (argc != 4) {
+    printMessage(MessageId::Usage, {});
+    return finishRun(0);
+  }
+  const std::string dirIn = argv[1];
+  const std::string dirOut = argv[2];
+  printMessage(MessageId::InputDirectory, {kToolName, dirIn});
+  printMessage(MessageId::OutputDirectory, {kToolName, dirOut});
+
+  MarkerDialect dialect = MarkerDialect::ElementMarkers;
+  if (rejectVersion(checkVersion(argv[3], dialect))) return -1;
+  ctx.generatorVersion = argv[3];
+  ctx.dialect = dialect;
+  printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
+
+  // Another run on either folder would empty and move the same working files: runs take turns.
+  FolderLocks locks = lockFolders(dirIn, dirOut);
+  const int updated = processFolder(dirIn, dirOut);
+  unlockFolders(locks);
+  return updated;
 }

@@ -32,8 +32,10 @@ int startTranslation(int& argc, char** argv, const std::string& catalogueDirecto
   if (translator->load(catalogue, QString::fromLocal8Bit(catalogueDirectory.c_str()))) {
     QCoreApplication::installTranslator(translator.get());
   } else {
-    // The warning is prepared for the record but not shown: a missing catalogue only means
-    // that the source texts are shown.
+    // The warning is composed but not shown. Without a catalogue the run is the same in the
+    // source texts, and most systems have none: shown, the warning would add a line to the
+    // output of every such run, which scripts check by its messages. Composing it keeps its
+    // catalogue entry in use, so that showing it would take no more than a print.
     (void)composeMessage(MessageId::CatalogueNotLoaded, {kToolName});
   }
   argc = applicationArgc;

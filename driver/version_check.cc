@@ -2,25 +2,10 @@
 #include "driver/version_check.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "rewriter/fdc_records.h"
-
-namespace {
-// Reads one "%d" at `pos`: white space, a sign and digits. Advances `pos` past it.
-bool readNumber(std::string_view text, size_t& pos, int32_t& value) {
-  size_t start = pos;
-  while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
-    ++pos;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-  if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') {
-    pos = start;
-    return false;
-  }
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-  return readDecimal(text.substr(start, pos - start), value);
-}
-}  // namespace
 
 VersionVerdict checkVersion(const char* text, MarkerDialect& dialect) {
   std::string_view version(text, std::strlen(text));
@@ -31,7 +16,11 @@ VersionVerdict checkVersion(const char* text, MarkerDialect& dialect) {
       if (pos >= version.size() || version[pos] != '.') return VersionVerdict::Malformed;
       ++pos;
     }
-    if (!readNumber(version, pos, numbers[i])) return VersionVerdict::Malformed;
+    // "%d": white space and a sign may stand before each number's digits.
+    const std::optional<DecimalText> number = scanDecimal(version.substr(pos));
+    if (!number) return VersionVerdict::Malformed;
+    numbers[i] = clampedValue(*number);
+    pos += number->end;
   }
   const int32_t major = numbers[0], minor = numbers[1], build = numbers[2];
   if (major < 6) return VersionVerdict::MajorTooOld;

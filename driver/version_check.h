@@ -1,7 +1,7 @@
 // The generator version argument: four numbers "x.y.z.t", which choose the marker dialect.
 #pragma once
 
-#include "rewriter/scan_context.h"
+#include "rewriter/scan_states.h"
 
 enum class VersionVerdict { Accepted, Malformed, MajorTooOld, BuildTooOld };
 

@@ -1,13 +1,17 @@
 // The platform layer on POSIX systems: "/" paths, a sorted directory search that ignores the
-// case of ".fdc", binary-mode files (lines end as they are stored), and rename(2) moves.
+// case of ".fdc", binary-mode files (lines end as they are stored), rename(2) moves, and
+// flock(2) on the run's folders.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/file_io.h"
 #include "platform/stdio_calls.h"
@@ -17,7 +21,42 @@ const char kPathSeparator = '/';
 
 namespace {
 
-FILE* posixOpen(const char* path, const char* mode) { return std::fopen(path, mode); }
+// A regular file opened for reading; anything else is refused. The open does not wait for a
+// FIFO's writer, and the check comes before a byte is read, so a device is never read.
+int openRegularFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// Opens through open(2) so that the stream gets the flags fopen cannot give: reading takes
+// regular files only; a mode with "x" creates a new file and never follows a link.
+FILE* posixOpen(const char* path, const char* mode) {
+  std::string streamMode;
+  for (const char* c = mode; *c != '\0'; ++c)
+    if (*c != 'x') streamMode.push_back(*c);
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int fd;
+  if (mode[0] == 'r') {
+    fd = openRegularFile(path);
+  } else {
+    int flags = O_CREAT | O_TRUNC | O_CLOEXEC | (update ? O_RDWR : O_WRONLY);
+    if (std::strchr(mode, 'x') != nullptr) flags |= O_EXCL | O_NOFOLLOW;
+    if (mode[0] == 'a') flags = (flags & ~O_TRUNC) | O_APPEND;
+    fd = open(path, flags, 0666);
+  }
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, streamMode.c_str());
+  if (file == nullptr) close(fd);
+  return file;
+}
 
 bool posixSync(FILE* file) {
   int fd = fileno(file);
@@ -123,16 +162,54 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(), "rb"); }
 
-FILE* createTemporaryFile(const std::string& path) {
-  return fileHooks.open(path.c_str(), "w+b");
-}
+FILE* createTemporaryFile(const std::string& path) { return createNewFile(path, "w+bx"); }
+FILE* createWorkingFile(const std::string& path) { return createNewFile(path, "wbx"); }
+FILE* createReportFile(const std::string& path) { return createNewFile(path, "wbx"); }
 
 const bool kTemporaryFileIsOutputText = true;
 
-// Created exclusively: an existing name (a link included) is never followed.
-const char kWorkingFileMode[] = "wbx";
+FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut) {
+  struct Folder {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+  } folders[2];
+  int count = 0;
+  for (const std::string* dir : {&dirIn, &dirOut}) {
+    const int fd = open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) continue;
+    if (fstat(fd, &st) != 0 ||
+        (count == 1 && folders[0].dev == st.st_dev && folders[0].ino == st.st_ino)) {
+      close(fd);
+      continue;
+    }
+    folders[count++] = Folder{fd, st.st_dev, st.st_ino};
+  }
+  // Always the same order, whichever folder is the input: two runs never wait on each other.
+  if (count == 2 && (folders[1].dev < folders[0].dev ||
+                     (folders[1].dev == folders[0].dev && folders[1].ino < folders[0].ino)))
+    std::swap(folders[0], folders[1]);
+  FolderLocks locks;
+  int held = 0;
+  for (int i = 0; i < count; ++i) {
+    int result;
+    while ((result = flock(folders[i].fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result == 0)
+      locks.handles[held++] = folders[i].fd;
+    else
+      close(folders[i].fd);  // a file system without locks: the run goes on unlocked
+  }
+  return locks;
+}
 
-FILE* createReportFile(const std::string& path) { return fileHooks.open(path.c_str(), "wb"); }
+void unlockFolders(FolderLocks& locks) {
+  for (int& fd : locks.handles) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
 
 int exitStatusFor(int count) {
   // A POSIX exit status has 8 bits: 255 stays for the rejected version.

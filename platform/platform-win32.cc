@@ -10,12 +10,14 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/file_io.h"
 #include "platform/stdio_calls.h"
@@ -37,8 +39,9 @@ bool widePath(const char* path, std::wstring& wide) {
   return true;
 }
 
-// A mode with "x" is created exclusively through _open: not every Windows runtime's fopen
-// knows "x", and the working file must never take over a file that already exists.
+// A mode with "x" is created exclusively through _sopen (CREATE_NEW): not every Windows
+// runtime's fopen knows "x", and a created file must never take over an existing entry. It
+// is opened without sharing, so a second run on the folder cannot open, empty or move it.
 FILE* openExclusive(const char* path, const char* mode) {
   std::string streamMode;
   for (const char* c = mode; *c != '\0'; ++c)
@@ -46,15 +49,28 @@ FILE* openExclusive(const char* path, const char* mode) {
   int flags = _O_CREAT | _O_EXCL;
   flags |= std::strchr(mode, '+') != nullptr ? _O_RDWR : _O_WRONLY;
   flags |= std::strchr(mode, 'b') != nullptr ? _O_BINARY : _O_TEXT;
-  const int fd = _open(path, flags, _S_IREAD | _S_IWRITE);
+  const int fd = _sopen(path, flags, _SH_DENYRW, _S_IREAD | _S_IWRITE);
   if (fd < 0) return nullptr;
   FILE* file = _fdopen(fd, streamMode.c_str());
   if (file == nullptr) _close(fd);
   return file;
 }
 
+// Reading takes regular files only: a device name such as a console or a pipe is refused.
+FILE* openRegularFile(const char* path, const char* mode) {
+  FILE* file = std::fopen(path, mode);
+  if (file == nullptr) return nullptr;
+  struct _stat64 st;
+  if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
 FILE* winOpen(const char* path, const char* mode) {
   if (std::strchr(mode, 'x') != nullptr) return openExclusive(path, mode);
+  if (mode[0] == 'r') return openRegularFile(path, mode);
   return std::fopen(path, mode);
 }
 
@@ -128,14 +144,15 @@ FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(
 
 // The temporary file is binary: the offsets noted while a section is written stay byte
 // offsets. Its line feeds become CR LF when it is copied into the text-mode working file.
-FILE* createTemporaryFile(const std::string& path) { return fileHooks.open(path.c_str(), "w+b"); }
+FILE* createTemporaryFile(const std::string& path) { return createNewFile(path, "w+bx"); }
+FILE* createWorkingFile(const std::string& path) { return createNewFile(path, "wx"); }
+FILE* createReportFile(const std::string& path) { return createNewFile(path, "wx"); }
 
 const bool kTemporaryFileIsOutputText = false;
 
-// Created exclusively: an existing name (a link included) is never followed.
-const char kWorkingFileMode[] = "wx";
-
-FILE* createReportFile(const std::string& path) { return fileHooks.open(path.c_str(), "w"); }
+// Runs take turns through the files themselves: created files are opened without sharing.
+FolderLocks lockFolders(const std::string&, const std::string&) { return FolderLocks(); }
+void unlockFolders(FolderLocks&) {}
 
 int exitStatusFor(int count) {
   // A Windows exit code has 32 bits: the full count, and -1 after a rejected version.

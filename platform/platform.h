@@ -20,30 +20,44 @@ std::vector<std::string> findFdcFiles(const std::string& dir);
 // True when both paths exist and name the same file.
 bool sameFile(const std::string& a, const std::string& b);
 
-// Opens an FDC file for reading.
+// Opens a file for reading: only a regular file is opened, never waiting on a FIFO or reading
+// a device without end.
 FILE* openInputFile(const std::string& path);
 
-// Creates (or empties) the per-section temporary file for writing and reading back. Its
-// bytes are exactly the bytes written, so places noted while writing are file offsets.
+// The section's temporary file beside an output: the output's name with its last character
+// replaced by "_".
+std::string temporaryPathFor(const std::string& outPath);
+
+// The working file beside an output, in which the sections of its new content are assembled:
+// the output's name with its last character replaced by "~", so never longer than the name.
+std::string workingPathFor(const std::string& outPath);
+
+// Creates `path` as a new file with the fopen `mode`, which holds "x": whatever entry has the
+// name is removed first, and the creation fails rather than follow a link or reuse a file.
+FILE* createNewFile(const std::string& path, const char* mode);
+
+// The three files the tool creates, each created new as createNewFile says.
+// The temporary file is for writing and reading back; its bytes are exactly the bytes
+// written, so places noted while writing are file offsets.
 FILE* createTemporaryFile(const std::string& path);
+FILE* createWorkingFile(const std::string& path);
+FILE* createReportFile(const std::string& path);
 
 // True where the temporary file holds the output's own bytes, so a complete section can be
 // moved into place as it is; false where output files end lines differently on disk.
 extern const bool kTemporaryFileIsOutputText;
 
-// The working file beside `target` in which the sections of its new content are assembled:
-// the name of `target` followed by ".tvxwork".
-std::string workingPathFor(const std::string& target);
+// Locks held on the run's folders so that runs on a folder take turns.
+struct FolderLocks {
+  int handles[2] = {-1, -1};
+};
 
-// Creates that working file anew, exclusively; one that an interrupted run left behind is
-// removed first. Stores its path in `workPath`. Returns nullptr when none can be created.
-FILE* createWorkingFile(const std::string& target, std::string& workPath);
+// Takes an exclusive lock on each of the two folders (one when they are the same), waiting
+// while another run holds one. A folder that cannot be opened or locked is left unlocked.
+FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut);
 
-// The fopen mode of a working file: for writing, created exclusively.
-extern const char kWorkingFileMode[];
-
-// Creates (or empties) the report file.
-FILE* createReportFile(const std::string& path);
+// Lets the folders go.
+void unlockFolders(FolderLocks& locks);
 
 // The exit status for the number of files updated, or for -1 after a rejected version.
 int exitStatusFor(int count);

@@ -16,11 +16,10 @@ void copyActionLine(std::string& line, OutputStream& out, bool blankModelMarker)
     }
     writeBytes(out, line);
   }
-  if (contains(line, EndOfNodeMarker)) {
-    writeBytes(out, "\n");
-    ctx.state = ScanState::Body;
-    ctx.heldLine.clear();
-  } else if (contains(line, CoverageModelEnd)) {
+  if (endsNode(line)) {
+    // A node that ends with its branch gets an empty line after it; the end of the coverage
+    // model gets none.
+    if (contains(line, EndOfNodeMarker)) writeBytes(out, "\n");
     ctx.state = ScanState::Body;
     ctx.heldLine.clear();
   }

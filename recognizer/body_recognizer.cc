@@ -28,10 +28,17 @@ bool isElementMarkerLine(const std::string& line, size_t modelMarker) {
          line.find(ClassifierTag, modelMarker) != std::string::npos;
 }
 
-void ensureCapsuleRecord(OutputStream& out) {
+// Writes the section's CAPSULE record unless it has one. A line given for it names the
+// capsule when it holds a classifier marker (and is cut where the classifier path ends);
+// otherwise the capsule is unknown.
+void ensureCapsuleRecord(OutputStream& out, std::string* classifierLine = nullptr) {
   if (scanContext.capsuleWritten) return;
-  writeUnknownCapsuleRecord(out);
-  scanContext.capsuleWritten = true;
+  const size_t classifier =
+      classifierLine != nullptr ? classifierLine->find(ClassifierTag) : std::string::npos;
+  if (classifier != std::string::npos)
+    writeCapsuleRecord(*classifierLine, classifier + ClassifierTag.size(), out);
+  else
+    writeUnknownCapsuleRecord(out);
 }
 
 // Transition, choice point or guard: named, counted, listed, and handed to the binder.
@@ -80,14 +87,7 @@ constexpr ElementTag kElementTags[] = {
 // State, entry action, exit action, operation: a fresh pending element per tag present.
 void startPendingElement(std::string& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
-  if (!ctx.capsuleWritten) {
-    size_t classifier = line.find(ClassifierTag);
-    if (classifier != std::string::npos)
-      writeCapsuleRecord(line, classifier + ClassifierTag.size(), out);
-    else
-      writeUnknownCapsuleRecord(out);
-    ctx.capsuleWritten = true;
-  }
+  ensureCapsuleRecord(out, &line);
   size_t found[4];
   size_t first = std::string::npos;
   for (int i = 0; i < 4; ++i) {

@@ -6,10 +6,6 @@
 
 namespace {
 
-bool endsNode(const std::string& line) {
-  return contains(line, EndOfNodeMarker) || contains(line, CoverageModelEnd);
-}
-
 // The jump record, or a bare node end when the comment gives no jump name.
 void writeJump(const std::string& line, size_t comment, int32_t id, OutputStream& out) {
   const size_t equals = comment + JumpNameComment.size();

@@ -1,6 +1,9 @@
 // Inline chain handlers. The chain's branch id and name carry over for the whole run.
 #include "recognizer/inline_chains.h"
 
+#include <optional>
+#include <string_view>
+
 #include "driver/message_output.h"
 #include "rewriter/fdc_records.h"
 #include "rewriter/scan_context.h"
@@ -9,14 +12,39 @@ namespace {
 
 constexpr std::string_view kUnnamedChain = "unknown transition";
 
+// Where the text between `open` (its first occurrence at or after `from`) and the next
+// `close` behind it lies: from its first byte to the start of `close`. Absent when either
+// delimiter is missing.
+struct TextSpan {
+  size_t start, end;
+};
+std::optional<TextSpan> findDelimited(const std::string& line, std::string_view open,
+                                      std::string_view close, size_t from = 0) {
+  const size_t at = line.find(open, from);
+  if (at == std::string::npos) return std::nullopt;
+  const size_t start = at + open.size();
+  const size_t end = line.find(close, start);
+  if (end == std::string::npos) return std::nullopt;
+  return TextSpan{start, end};
+}
+
+// The text between the delimiters, the line cut where `close` starts; absent, the line kept
+// whole, when either delimiter is missing.
+std::optional<std::string> cutDelimited(std::string& line, std::string_view open,
+                                        std::string_view close, size_t from = 0) {
+  const std::optional<TextSpan> span = findDelimited(line, open, close, from);
+  if (!span) return std::nullopt;
+  std::string text = line.substr(span->start, span->end - span->start);
+  line.resize(span->end);
+  return text;
+}
+
 // Takes the id text between the branch mark and " SUM"; returns where " SUM" starts.
 size_t takeChainBranchId(const std::string& line) {
-  const size_t mark = line.find(BranchMark);
-  if (mark == std::string::npos) return std::string::npos;
-  const size_t idStart = mark + BranchMark.size();
-  const size_t sum = line.find(ChainIdEnd, idStart);
-  if (sum != std::string::npos) scanContext.chainBranchId = line.substr(idStart, sum - idStart);
-  return sum;
+  const std::optional<TextSpan> id = findDelimited(line, BranchMark, ChainIdEnd);
+  if (!id) return std::string::npos;
+  scanContext.chainBranchId = line.substr(id->start, id->end - id->start);
+  return id->end;
 }
 
 // Lists a chain transition unless the section has one of that name already.
@@ -47,7 +75,7 @@ void finishChainLine(const std::string& line, OutputStream& out) {
       writeRecord(out, ChainEndRecord, {ctx.chainBranchId.value_or(std::string())});
     ctx.heldLine.clear();
   }
-  if (contains(line, EndOfNodeMarker) || contains(line, CoverageModelEnd)) {
+  if (endsNode(line)) {
     ctx.state = ScanState::Body;
     ctx.heldLine.clear();
   }
@@ -58,22 +86,10 @@ void finishChainLine(const std::string& line, OutputStream& out) {
 void handleLegacyChainLine(std::string& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   takeChainBranchId(line);
-  if (size_t source = line.find(SourceStateComment); source != std::string::npos) {
-    const size_t nameStart = source + SourceStateComment.size();
-    const size_t at = line.find('@', nameStart);
-    if (at != std::string::npos) {
-      ctx.chainName = line.substr(nameStart, at - nameStart);
-      line.resize(at);
-    }
-  }
+  if (std::optional<std::string> name = cutDelimited(line, SourceStateComment, "@"))
+    ctx.chainName = std::move(name);
   if (size_t begin = line.find(ChainBegin); begin != std::string::npos) {
-    std::string label;
-    const size_t open = line.find('"', begin);
-    const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
-    if (close != std::string::npos) {
-      label = line.substr(open + 1, close - open - 1);
-      line.resize(close);
-    }
+    const std::string label = cutDelimited(line, "\"", "\"", begin).value_or(std::string());
     beginChain(ctx.chainName.value_or(std::string()) + ":" + label, false, out);
   }
   finishChainLine(line, out);
@@ -83,14 +99,8 @@ void handleChainLine(std::string& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   if (size_t sum = takeChainBranchId(line); sum != std::string::npos) line.resize(sum);
   if (contains(line, CommentStart)) {
-    if (size_t tag = line.find(ChainTransitionTag); tag != std::string::npos) {
-      const size_t nameStart = tag + ChainTransitionTag.size();
-      const size_t quote = line.find('\'', nameStart);
-      if (quote != std::string::npos) {
-        ctx.chainName = line.substr(nameStart, quote - nameStart);
-        line.resize(quote);
-      }
-    }
+    if (std::optional<std::string> name = cutDelimited(line, ChainTransitionTag, "'"))
+      ctx.chainName = std::move(name);
   }
   if (contains(line, ChainBegin))
     beginChain(ctx.chainName ? *ctx.chainName : std::string(kUnnamedChain), true, out);

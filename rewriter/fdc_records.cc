@@ -1,6 +1,7 @@
 // Filling record templates and reading decimal numbers, both on raw bytes.
 #include "rewriter/fdc_records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -35,23 +36,44 @@ void writeRecord(OutputStream& out, std::string_view tmpl,
   writeBytes(out, record);
 }
 
-bool readDecimal(std::string_view text, int32_t& value) {
+std::optional<DecimalText> scanDecimal(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-  const int64_t limit = negative ? -int64_t{std::numeric_limits<int32_t>::min()}
-                                 : int64_t{std::numeric_limits<int32_t>::max()};
+  DecimalText number;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number.negative = text[i++] == '-';
+  const size_t digitsStart = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digitsStart) return std::nullopt;
+  number.digits = text.substr(digitsStart, i - digitsStart);
+  number.end = i;
+  return number;
+}
+
+int32_t clampedValue(const DecimalText& number) {
+  const int64_t limit = number.negative ? -int64_t{std::numeric_limits<int32_t>::min()}
+                                        : int64_t{std::numeric_limits<int32_t>::max()};
   int64_t magnitude = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (magnitude < limit) magnitude = std::min<int64_t>(limit, magnitude * 10 + (text[i] - '0'));
-  }
-  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  return true;
+  for (char digit : number.digits)
+    if (magnitude < limit) magnitude = std::min<int64_t>(limit, magnitude * 10 + (digit - '0'));
+  return static_cast<int32_t>(number.negative ? -magnitude : magnitude);
+}
+
+std::string exactValue(const DecimalText& number) {
+  const size_t firstNonZero = number.digits.find_first_not_of('0');
+  if (firstNonZero == std::string_view::npos) return "0";
+  std::string value = number.negative ? "-" : "";
+  value += number.digits.substr(firstNonZero);
+  return value;
 }
 
 int32_t decimalValue(std::string_view text) {
-  int32_t value = 0;
-  return readDecimal(text, value) ? value : 0;
+  const std::optional<DecimalText> number = scanDecimal(text);
+  return number ? clampedValue(*number) : 0;
+}
+
+std::optional<std::string> fdNumber(std::string_view line) {
+  if (!startsWith(line, FdNumberStart)) return std::nullopt;
+  const std::optional<DecimalText> number = scanDecimal(line.substr(FdNumberStart.size()));
+  if (!number) return std::nullopt;
+  return exactValue(*number);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,8 @@ inline constexpr std::string_view ModelCodeEnd = "}}}ZMT";
 inline constexpr std::string_view EndOfNodeMarker = "}@/BRANCH@@/NODE@";
 inline constexpr std::string_view CoverageModelEnd = "_COVMODEL";
 inline constexpr std::string_view SourceStateComment = "@// Source state ";
+// The chain markers stand without their first letter, as the search is case-sensitive:
+// so "ChainBegin" and "chainBegin", "TransitionEnd" and "transitionEnd" all match.
 inline constexpr std::string_view ChainBegin = "hainBegin";
 inline constexpr std::string_view ChainEnd = "ransitionEnd";
 inline constexpr std::string_view CommentStart = "@COMMENT@/";
@@ -104,13 +107,31 @@ void writeRecord(OutputStream& out, std::string_view tmpl, std::initializer_list
 // The same, appended to `dest` instead of written.
 void formatRecord(std::string& dest, std::string_view tmpl, std::initializer_list<RecordArg> args);
 
-// Decimal reading of a number in a line: white space skipped, an optional sign, the digits up
-// to the first other character. False when there are no digits. A value outside the signed
-// 32-bit range is clamped to it.
-bool readDecimal(std::string_view text, int32_t& value);
+// A number in a line as the decimal conversion reads it: white space skipped, an optional
+// sign, then the digits up to the first other character.
+struct DecimalText {
+  bool negative = false;
+  std::string_view digits;  // one digit at least
+  size_t end = 0;           // the offset just past the last digit
+};
 
-// The same reading, 0 when there are no digits.
+// The number at the start of `text`; absent when no digit follows the white space and sign.
+// This is the one reading of numbers: each use below only interprets what it found.
+std::optional<DecimalText> scanDecimal(std::string_view text);
+
+// Its value, clamped to the signed 32-bit range.
+int32_t clampedValue(const DecimalText& number);
+
+// Its whole value as text, however long: the digits without leading zeros, with "-" before a
+// negative value; zero is "0" whatever its sign. Two numbers are equal when these are.
+std::string exactValue(const DecimalText& number);
+
+// The clamped value of the number at the start of `text`, 0 when there are no digits.
 int32_t decimalValue(std::string_view text);
+
+// The FD number of a line that starts "FD ", by its whole value; absent for another line
+// or when no number follows.
+std::optional<std::string> fdNumber(std::string_view line);
 
 inline bool startsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
@@ -118,6 +139,12 @@ inline bool startsWith(std::string_view line, std::string_view prefix) {
 
 inline bool contains(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
+}
+
+// A line that ends the node being copied: the end of its branch and node, or the end of the
+// coverage model.
+inline bool endsNode(std::string_view line) {
+  return contains(line, EndOfNodeMarker) || contains(line, CoverageModelEnd);
 }
 
 // A line holding "{{{USR" or "}}}USR", whose text never reaches the output.

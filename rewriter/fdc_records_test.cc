@@ -4,22 +4,42 @@
 #include <gtest/gtest.h>
 
 TEST(FdcRecords, DecimalReading) {
-  struct Case { const char* text; bool digits; int32_t value; };
+  // exact: the whole value as FD numbers are compared; "" when there are no digits.
+  struct Case { std::string text; int32_t clamped; std::string exact; size_t end; };
   const Case cases[] = {
-      {"42 SUM", true, 42},        {"  -7x", true, -7},         {"+5", true, 5},
-      {"\t12", true, 12},          {"abc", false, 0},           {"", false, 0},
-      {"- 3", false, 0},           {"70000", true, 70000},      {"2147483647", true, 2147483647},
-      {"2147483648", true, 2147483647}, {"-2147483649", true, -2147483647 - 1},
-      {"99999999999999999999", true, 2147483647}, {"12abc", true, 12},
+      {"42 SUM", 42, "42", 2},      {"  -7x", -7, "-7", 4},      {"+5", 5, "5", 2},
+      {"\t12", 12, "12", 3},        {"abc", 0, "", 0},           {"", 0, "", 0},
+      {"- 3", 0, "", 0},            {"70000", 70000, "70000", 5}, {"12abc", 12, "12", 2},
+      {"2147483647", 2147483647, "2147483647", 10},
+      {"2147483648", 2147483647, "2147483648", 10},
+      {"9999999999", 2147483647, "9999999999", 10},
+      {"-2147483649", -2147483647 - 1, "-2147483649", 11},
+      {"99999999999999999999", 2147483647, "99999999999999999999", 20},
+      {"007", 7, "7", 3},           {"-0", 0, "0", 2},           {"+000", 0, "0", 4},
+      {"-007 x", -7, "-7", 4},      {" \v\f\r\n+0012", 12, "12", 10},
+      {"0" + std::string(30, '0') + "1", 1, "1", 32},
   };
   for (const Case& c : cases) {
-    int32_t value = 0;
-    EXPECT_EQ(readDecimal(c.text, value), c.digits) << c.text;
-    if (c.digits) {
-      EXPECT_EQ(value, c.value) << c.text;
-    }
-    EXPECT_EQ(decimalValue(c.text), c.digits ? c.value : 0) << c.text;
+    const std::optional<DecimalText> number = scanDecimal(c.text);
+    ASSERT_EQ(number.has_value(), !c.exact.empty()) << c.text;
+    EXPECT_EQ(decimalValue(c.text), c.clamped) << c.text;
+    if (!number) continue;
+    EXPECT_EQ(clampedValue(*number), c.clamped) << c.text;
+    EXPECT_EQ(exactValue(*number), c.exact) << c.text;
+    EXPECT_EQ(number->end, c.end) << c.text;
   }
+}
+
+TEST(FdcRecords, FdNumbersKeepTheirWholeValue) {
+  struct Case { const char* line; std::optional<std::string> number; };
+  const Case cases[] = {
+      {"FD 7\n", "7"},       {"FD 007\n", "7"},      {"FD -0\n", "0"},
+      {"FD +7\n", "7"},      {"FD   \t7 x\n", "7"}, {"FD 2147483648\n", "2147483648"},
+      {"FD 9999999999\n", "9999999999"},             {"FD -12\n", "-12"},
+      {"FD x\n", std::nullopt},                      {"FD\n", std::nullopt},
+      {"FD7\n", std::nullopt},                       {" FD 7\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fdNumber(c.line), c.number) << c.line;
 }
 
 TEST(FdcRecords, TemplatesInsertTextsAsBytes) {

@@ -107,11 +107,13 @@ void placeSection(FilePlacement& pl, SectionResult result) {
     return;
   }
   if (pl.work.file == nullptr) {
-    pl.work.file = createWorkingFile(pl.outPath, pl.workPath);
+    pl.workPath = workingPathFor(pl.outPath);
+    pl.work.file = createWorkingFile(pl.workPath);
     pl.work.failed = false;
     static char workBuffer[kOutputBufferSize];
     useOutputBuffer(pl.work.file, workBuffer);
     if (pl.work.file == nullptr) {
+      pl.workPath.clear();  // nothing of this run's has the name
       reportPlacementFailure(pl);
       discardTemporary(pl);
       return;
@@ -190,8 +192,7 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
   }
   FilePlacement pl;
   pl.outPath = outPath;
-  pl.tempPath = outPath;
-  pl.tempPath.back() = '_';
+  pl.tempPath = temporaryPathFor(outPath);
   ctx.knownFdNumber = readFdNumber(outPath);
   // A working file that an interrupted run left beside the output is of no use any more.
   fileHooks.remove(workingPathFor(outPath).c_str());
@@ -253,18 +254,16 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
   return written;
 }
 
-std::optional<int32_t> readFdNumber(const std::string& path) {
+std::optional<std::string> readFdNumber(const std::string& path) {
   ScanContext& ctx = scanContext;
-  FILE* file = fileHooks.open(path.c_str(), "rb");
+  FILE* file = openInputFile(path);
   if (file == nullptr) return std::nullopt;
   LineReader reader;
   startReading(reader, file);
-  std::optional<int32_t> number;
+  std::optional<std::string> number;
   while (readLinePiece(reader, ctx.lineBuffer)) {
     if (!startsWith(ctx.lineBuffer, FdNumberStart)) continue;
-    int32_t value = 0;
-    if (readDecimal(std::string_view(ctx.lineBuffer).substr(FdNumberStart.size()), value))
-      number = value;
+    number = fdNumber(ctx.lineBuffer);
     break;
   }
   fileHooks.close(file);

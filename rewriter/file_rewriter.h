@@ -14,9 +14,10 @@
 // one, 0 when it was left as it was.
 int processFdcFile(const std::string& inPath, const std::string& outPath);
 
-// The number after the first line starting "FD " in the file, absent when the file cannot
-// be opened, has no such line, or no number follows.
-std::optional<int32_t> readFdNumber(const std::string& path);
+// The number after the first line starting "FD " in the file, by its whole value (as
+// fdNumber gives it); absent when the file cannot be opened, has no such line, or no number
+// follows.
+std::optional<std::string> readFdNumber(const std::string& path);
 
 // Reads one section of `in`, handing each line to the handler of the current state, and
 // writes the section to `out`.

@@ -80,16 +80,17 @@ TEST(FileRewriter, HeaderLineComposition) {
 TEST(FileRewriter, FdNumberOfTheExistingOutput) {
   const std::string dir = makeScratchDir();
   const std::string path = dir + "/out.fdc";
-  struct Case { std::optional<std::string> content; std::optional<int32_t> number; };
+  struct Case { std::optional<std::string> content; std::optional<std::string> number; };
   const Case cases[] = {
       {std::nullopt, std::nullopt},
       {"VE 3\nFC x\n", std::nullopt},
       {"VE 3\nFD x\nFD 7\n", std::nullopt},
-      {"VE 3\nFD 17\nFD 18\n", 17},
-      {"FD -3", -3},
-      {"FD 0\n", 0},
-      {" FD 5\nFD5\nFD  +6x\n", 6},
-      {std::string(9999, 'a') + "FD 8\nFD 9\n", 8},
+      {"VE 3\nFD 17\nFD 18\n", "17"},
+      {"FD -3", "-3"},
+      {"FD 0\n", "0"},
+      {" FD 5\nFD5\nFD  +6x\n", "6"},
+      {std::string(9999, 'a') + "FD 8\nFD 9\n", "8"},
+      {"FD 9999999999\n", "9999999999"},
   };
   for (const Case& c : cases) {
     fs::remove(path);

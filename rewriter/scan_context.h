@@ -10,31 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_io.h"
-
-// States of the line scanner; each input line goes to the handler of the current state.
-enum class ScanState : uint16_t {
-  Header = 0,
-  Preamble = 1,
-  LevelList = 2,
-  LevelSkip = 3,
-  ViewSkip = 4,
-  FileNode = 5,
-  Body = 6,
-  BranchWait = 7,
-  InlineChain = 8,
-  OperationCopy = 9,
-  EntryCopy = 10,
-  ExitCopy = 11,
-  UpToDate = 12,
-};
-
-// Marker syntax of the generator version that produced the code.
-enum class MarkerDialect : int32_t {
-  LegacyChains = 0,
-  CommentedChains = 1,
-  ElementMarkers = 2,
-};
+#include "rewriter/scan_states.h"
 
 // How one section of an input file ended.
 enum class SectionResult {
@@ -73,12 +49,10 @@ struct ScanContext {
   // Run settings.
   MarkerDialect dialect = MarkerDialect::LegacyChains;
   std::string generatorVersion;
-  FILE* reportFile = nullptr;
-  std::string reportPath;
-  bool reportWriteFailed = false;
 
-  // Per file: the FD number of the existing output file, absent when it has none.
-  std::optional<int32_t> knownFdNumber;
+  // Per file: the FD number of the existing output file by its whole value (the digits
+  // without leading zeros, "-" before a negative one), absent when it has none.
+  std::optional<std::string> knownFdNumber;
 
   // Line scanner.
   ScanState state = ScanState::Header;

@@ -8,11 +8,9 @@ void handlePreambleLine(std::string& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   if (startsWith(line, "FC") || startsWith(line, "FD") || startsWith(line, "TC") ||
       startsWith(line, "DC")) {
-    int32_t number = 0;
-    if (startsWith(line, FdNumberStart) &&
-        readDecimal(std::string_view(line).substr(FdNumberStart.size()), number) &&
-        ctx.knownFdNumber && *ctx.knownFdNumber == number)
-      ctx.state = ScanState::UpToDate;
+    // The whole numbers are compared: a clamped value would take a changed file for the
+    // one already converted.
+    if (ctx.knownFdNumber && fdNumber(line) == ctx.knownFdNumber) ctx.state = ScanState::UpToDate;
     writeBytes(out, line);
   } else if (startsWith(line, NodeTreeStart)) {
     writeBytes(out, line);
@@ -49,10 +47,7 @@ void handleFileNodeLine(std::string& line, OutputStream& out) {
   size_t headEnd = line.find(FileNodeHeadEnd);
   if (headEnd == std::string::npos) return;
   size_t marker = line.find(ClassifierTag, headEnd + FileNodeHeadEnd.size());
-  if (marker != std::string::npos) {
-    writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
-    ctx.capsuleWritten = true;
-  }
+  if (marker != std::string::npos) writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
   ctx.state = ScanState::Body;
 }
 
@@ -76,6 +71,10 @@ void writeCapsuleRecord(std::string& line, size_t pathStart, OutputStream& out) 
   if (nameStart != std::string::npos)
     ctx.capsuleName.assign(line, nameStart, std::min(pathEnd - nameStart, kMaxCapsuleName));
   writeRecord(out, CapsuleRecord, {ctx.capsuleName});
+  ctx.capsuleWritten = true;
 }
 
-void writeUnknownCapsuleRecord(OutputStream& out) { writeBytes(out, UnknownCapsuleRecord); }
+void writeUnknownCapsuleRecord(OutputStream& out) {
+  writeBytes(out, UnknownCapsuleRecord);
+  scanContext.capsuleWritten = true;
+}

@@ -14,7 +14,9 @@ void handleFileNodeLine(std::string& line, OutputStream& out);
 
 // Writes the CAPSULE record for the classifier path that starts at `pathStart` in `line`.
 // The line is cut in place at the apostrophe that closes the path; the capsule name becomes
-// the text after the path's last "::".
+// the text after the path's last "::". The section then has its CAPSULE record.
 void writeCapsuleRecord(std::string& line, size_t pathStart, OutputStream& out);
 
+// Writes the CAPSULE record of a section whose classifier is not known; the section then
+// has its CAPSULE record.
 void writeUnknownCapsuleRecord(OutputStream& out);

@@ -8,20 +8,24 @@
 TEST(SectionPrologue, PreambleAndLegend) {
   struct Case {
     std::vector<std::string> lines;
-    std::optional<int32_t> knownFd;
+    std::optional<std::string> knownFd;
     std::string expected;
     ScanState state;
   };
   const std::string legend = "  L=(\n   (\"&Functions\"=0,\n  dropped\n    \"-&Exits\"=1),\n"
                              "  dropped too\n    \"Functions and exits\"=0),\n  kept\n";
   const Case cases[] = {
-      {{"FC a\n", "FD 17\n", "TC\n", "DC x\n", "XY dropped\n", "\n", "@RIKOK\n"}, 5,
+      {{"FC a\n", "FD 17\n", "TC\n", "DC x\n", "XY dropped\n", "\n", "@RIKOK\n"}, "5",
        "FC a\nFD 17\nTC\nDC x\n@RIKOK\n", ScanState::LevelList},
-      {{"FD 17\n"}, 17, "FD 17\n", ScanState::UpToDate},
-      {{"FD  +17 and more\n"}, 17, "FD  +17 and more\n", ScanState::UpToDate},
-      {{"FDX 17\n", "FD17\n"}, 17, "FDX 17\nFD17\n", ScanState::Preamble},
+      {{"FD 17\n"}, "17", "FD 17\n", ScanState::UpToDate},
+      {{"FD  +17 and more\n"}, "17", "FD  +17 and more\n", ScanState::UpToDate},
+      {{"FD 007\n"}, "7", "FD 007\n", ScanState::UpToDate},
+      {{"FD -0\n"}, "0", "FD -0\n", ScanState::UpToDate},
+      {{"FD 9999999999\n"}, "2147483648", "FD 9999999999\n", ScanState::Preamble},
+      {{"FD 9999999999\n"}, "9999999999", "FD 9999999999\n", ScanState::UpToDate},
+      {{"FDX 17\n", "FD17\n"}, "17", "FDX 17\nFD17\n", ScanState::Preamble},
       {{"FD 0\n"}, std::nullopt, "FD 0\n", ScanState::Preamble},
-      {{"FD x\n"}, 0, "FD x\n", ScanState::Preamble},
+      {{"FD x\n"}, "0", "FD x\n", ScanState::Preamble},
       {{"@RIK\n", "  L=(\n", "   (\"&Functions\"=0,\n", "  dropped\n", "    \"-&Exits\"=1),\n",
         "  dropped too\n", "    \"Functions and exits\"=0),\n", "  kept\n"},
        std::nullopt,

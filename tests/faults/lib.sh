@@ -105,13 +105,14 @@ expect_previous() { # NAME [DIR]
   cmp -s <(previous_text "$1") "${2:-out}/$1" || fail "previous output $1 not kept as it was"
 }
 expect_new() { # NAME [DIR]
-  cmp -s "$reference/out/$1" "${2:-out}/$1" || fail "output $1 is not the complete new one"
+  # A FIFO left in its place would make cmp wait: only a regular file can be the output.
+  [ -f "${2:-out}/$1" ] && cmp -s "$reference/out/$1" "${2:-out}/$1" || fail "output $1 is not the complete new one"
 }
 # No working file in the given folders: temporary section files, assembled outputs, the
 # report under its working name.
 expect_no_working_files() {
   local left
-  left=$(find "$@" -maxdepth 1 \( -name '*.fd_' -o -name '*.tvx*' -o -name tvxcovsync.cov \) \
+  left=$(find "$@" -maxdepth 1 \( -name '*.fd_' -o -name '*.fd~' -o -name '*.tvx*' -o -name tvxcovsync.cov \) \
          2>/dev/null)
   [ -z "$left" ] || fail "working files left: $left"
 }

@@ -42,30 +42,35 @@ run_tool in out "$version"
 no_temporary_file
 [ "$(cat out)" = "not a folder" ] || fail "the file named like the output folder changed"
 
-# Writing fails with "no space left on device": the temporary section files are made links
-# to /dev/full, for a section on its way to the working file (Door) and for one that would
-# be moved into place as it is (Lamp).
+# Writing fails with "no space left on device": a small file system as the output folder,
+# filled up after the previous outputs were put there, for a section on its way to the
+# working file (Door) and for one that would be moved into place as it is (Lamp).
 begin_case disk-full
 make_input Door.fdc Lamp.fdc
-make_previous Door.fdc
-make_previous Lamp.fdc
-ln -s /dev/full out/Door.fd_
-ln -s /dev/full out/Lamp.fd_
-run_tool in out "$version"
-{ run_header in out
-  echo "TarvexCov: analysing Door.fdc"
-  echo "TarvexCov: Unable to create the file out/Door.fdc !"
-  summary_Door
-  echo "TarvexCov: analysing Lamp.fdc"
-  echo "TarvexCov: Unable to create the file out/Lamp.fdc !"
-  summary_Lamp
-  echo "TarvexCov: 0 FDC Files updated"; } > expected
-expect_status 0
-expect_stdout
-expect_input_unchanged Door.fdc Lamp.fdc
-expect_previous Door.fdc
-expect_previous Lamp.fdc
-expect_no_working_files in out
+mkdir out
+if mount -t tmpfs -o size=256k tarvexcov-full out 2>/dev/null; then
+  make_previous Door.fdc
+  make_previous Lamp.fdc
+  dd if=/dev/zero of=out/filler bs=4k 2>/dev/null
+  run_tool in out "$version"
+  { run_header in out
+    echo "TarvexCov: analysing Door.fdc"
+    echo "TarvexCov: Unable to create the file out/Door.fdc !"
+    summary_Door
+    echo "TarvexCov: analysing Lamp.fdc"
+    echo "TarvexCov: Unable to create the file out/Lamp.fdc !"
+    summary_Lamp
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_stdout
+  expect_input_unchanged Door.fdc Lamp.fdc
+  expect_previous Door.fdc
+  expect_previous Lamp.fdc
+  expect_no_working_files in out
+  umount out
+else
+  echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
+fi
 
 # A real full disk, where a small file system can be mounted: the section's temporary file
 # (about 200 KB) still fits, the working file that it is copied into does not.
@@ -100,7 +105,7 @@ if mount -t tmpfs -o size=320k tarvexcov-full out 2>/dev/null; then
   expect_no_working_files in out
   umount out
 else
-  echo "note: no small file system can be mounted here; the full disk is shown by /dev/full"
+  echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
 fi
 
 # The final rename fails: folders stand where the output files would go. Door fails when

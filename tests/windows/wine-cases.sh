@@ -147,6 +147,47 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
   rm -rf "$work"
 }
 
+# Hard links planted at the names of the temporary, working and report files (one to an
+# input file, the others to files outside both folders): each name is removed and the file
+# created new, so the input and the other names of those files stay as they were. (Wine shows
+# a symbolic link as its target, so only hard links behave under it as they do on Windows.)
+run_planted_links() {
+  local example=$examples/element-markers work; work=$(mktemp -d)
+  mkdir "$work/in" "$work/out" "$work/in-before"
+  cp "$example/in/"* "$work/in-before/"
+  cp "$example/expected/stdout" "$work/expected-stdout"
+  to_crlf "$work"
+  cp "$work/in-before/"* "$work/in/"
+  local v
+  for v in victim victim2 victim3; do echo "$v stays" > "$work/$v"; done
+  ln "$work/in/Lamp.fdc" "$work/out/Door.fd_"
+  ln "$work/victim" "$work/out/Lamp.fd_"
+  ln "$work/victim3" "$work/out/Door.fd~"
+  ln "$work/victim2" "$work/in/tvxcovsync.cov"
+  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine "$tool" in out 6.5.341.0 \
+     < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+  problems=()
+  cmp -s "$work/stdout" "$work/expected-stdout" || problems+=("stdout differs:
+$(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
+  [ "$(cat "$work/status")" = 2 ] || problems+=("exit status $(cat "$work/status"), expected 2")
+  for v in victim victim2 victim3; do
+    [ "$(cat "$work/$v")" = "$v stays" ] || problems+=("$v was written")
+  done
+  rm -f "$work/in/tvxcovstat.cov"
+  diff -r "$work/in-before" "$work/in" > /dev/null ||
+    problems+=("input folder changed or holds a file left behind")
+  [ "$(ls -A "$work/out")" = "$(printf 'Door.fdc\nLamp.fdc')" ] ||
+    problems+=("out holds $(ls -A "$work/out")")
+  local f
+  for f in Door.fdc Lamp.fdc; do
+    cmp -s <(tr -d '\r' < "$work/out/$f") "$example/expected/out/$f" ||
+      problems+=("out/$f is not the complete conversion")
+  done
+  verdict "hard links planted at the names of the files the tool creates"
+  rm -rf "$work"
+}
+
+run_planted_links
 run_renamed "directory arguments ending in a backslash" element-markers 'in\' 'out\'
 run_renamed "names holding %" element-markers 'in%1%s' 'out%2%d' \
   'Door.fdc=Do%1or%s.fdc' 'Lamp.fdc=La%%mp%2.fdc'
