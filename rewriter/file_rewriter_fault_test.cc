@@ -89,7 +89,7 @@ Role roleOfPath(const std::string& path) {
   const Injection& in = injection;
   if (path == in.inPath) return Role::Input;
   if (path == in.outPath) return Role::ExistingOutput;
-  if (path == in.outPath.substr(0, in.outPath.size() - 1) + "_") return Role::Temporary;
+  if (path == temporaryPathFor(in.outPath)) return Role::Temporary;
   if (path == workingPathFor(in.outPath)) return Role::Working;
   return Role::Other;
 }

@@ -144,6 +144,7 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
   };
   static int calls;
   static FILE* input;
+  static std::string workPath;
   const Fault faults[] = {
       {"a write fails", BeforeSummary, [] {
          fileHooks.write = [](FILE* f, const void* d, size_t n) {
@@ -162,8 +163,7 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
        [] { fileHooks.replace = [](const char*, const char*) { return false; }; }},
       {"no working file can be made", BeforeSummary, [] {
          fileHooks.open = [](const char* path, const char* mode) -> FILE* {
-           return std::string(mode) == kWorkingFileMode ? nullptr
-                                                        : platformFileHooks.open(path, mode);
+           return path == workPath ? nullptr : platformFileHooks.open(path, mode);
          };
        }},
       {"the input delivers its first 40 bytes, then fails", InsteadOfSummary, [] {
@@ -183,6 +183,7 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
     const Scratch scratch(sectionText("VE 3\n"), "previous output\n");
     calls = 0;
     input = nullptr;
+    workPath = workingPathFor(scratch.out);
     fault.inject();
     const RewriteOutcome got = scratch.rewrite();
     EXPECT_EQ(got.written, 0);
@@ -267,7 +268,7 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
     };
     const RewriteOutcome got = scratch.rewrite();
     EXPECT_EQ(got.written, 1) << c.what;
-    const size_t onTemp = std::count(early.begin(), early.end(), scratch.dir + "/out.fd_");
+    const size_t onTemp = std::count(early.begin(), early.end(), temporaryPathFor(scratch.out));
     EXPECT_EQ(onTemp > 0, c.tempEarly) << c.what;
     EXPECT_EQ(onTemp, early.size()) << c.what << ": only the temporary file is written early";
     EXPECT_EQ(got.output.size() > 40000u * 40, true) << c.what;
