@@ -1,105 +1,85 @@
-// Fuzz target: each input is one FDC file, rewritten in memory by the tool's own section loop,
-// with the scan context carried from one input to the next as it is from file to file in a run.
+// Fuzz target: each input is one FDC file, rewritten by the tool's own per-file procedure
+// (the section loop, the placing of each section and the move into place) in a scratch
+// folder, with the scan context carried from one input to the next as it is from file to
+// file in a run.
 //
 // The first byte of an input is not part of the file: its low seven bits modulo 3 choose the
 // marker syntax (0 legacy chains, 1 commented chains, 2 element markers), and its top bit
 // stands for an earlier output file whose FD number is 3, so that the up-to-date path is
 // reached.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
+#include <filesystem>
+#include <string>
 
 #include "driver/message_output.h"
+#include "platform/file_io.h"
 #include "rewriter/fdc_records.h"
+#include "rewriter/durable_placement.h"
 #include "rewriter/file_rewriter.h"
-#include "rewriter/line_reader.h"
 #include "rewriter/scan_context.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
-FILE* nullSink = nullptr;
+const std::string kEarlierOutput = "FD 3\n";
 
-// A memory file that a section is scanned into and read back from.
-struct MemoryFile {
-  char* bytes = nullptr;
-  size_t size = 0;
-  OutputStream stream;
-};
+std::string scratchDir;
+std::string inPath;
+std::string outPath;
 
-void openMemory(MemoryFile& m) { m.stream.file = open_memstream(&m.bytes, &m.size); }
+void removeScratchDir() { std::filesystem::remove_all(scratchDir); }
 
-std::string_view closeMemory(MemoryFile& m) {
-  std::fflush(m.stream.file);
-  return std::string_view(m.bytes, m.size);
-}
-
-void freeMemory(MemoryFile& m) {
-  std::fclose(m.stream.file);
-  std::free(m.bytes);
-}
-
-// Places a scanned section as the file rewriter does: sections whose STATE records were all
-// written inline are taken as they are, the others are read back with the records inserted.
-void placeSection(std::string_view section) {
-  const ScanContext& ctx = scanContext;
-  if (!sectionFoundElements(ctx)) return;
-  if (ctx.stateListLength < ctx.inlineStateCount) return;  // taken whole: nothing to add
-  FILE* back = fmemopen(const_cast<char*>(section.data()), section.size(), "rb");
-  if (back == nullptr) std::abort();
-  MemoryFile placed;
-  openMemory(placed);
-  LineReader source;
-  startReading(source, back);
-  insertStateRecords(source, placed.stream);
-  // Every line of the section reaches the output; records are only ever added.
-  if (source.failed || closeMemory(placed).size() < section.size()) std::abort();
-  freeMemory(placed);
-  std::fclose(back);
+// The previous output as the rewrite must leave it when it does not replace it.
+bool keptPrevious(const std::string& output, bool hadEarlier) {
+  return hadEarlier ? output == kEarlierOutput : !std::filesystem::exists(outPath);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  nullSink = std::fopen("/dev/null", "wb");
-  messageOutput = nullSink;
+  messageOutput = std::fopen("/dev/null", "wb");
   scanContext.generatorVersion = "6.5.341.0";
+  // Files in memory where the system has a memory file system.
+  struct stat shm;
+  scratchDir = makeScratchDir(stat("/dev/shm", &shm) == 0 ? "/dev/shm" : "");
+  if (scratchDir.empty()) std::abort();
+  std::atexit(removeScratchDir);
+  inPath = scratchDir + "/in.fdc";
+  outPath = scratchDir + "/out.fdc";
+  // Durability is not what is fuzzed, and a sync for every input would slow the run down to
+  // the disk's pace: the sync only flushes, and writing back early is left out.
+  fileHooks.sync = [](FILE* file) { return platformFileHooks.flush(file); };
+  fileHooks.startWriteback = [](FILE*) {};
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  ScanContext& ctx = scanContext;
-  ctx.dialect = static_cast<MarkerDialect>((data[0] & 0x7f) % 3);
-  ctx.knownFdNumber.reset();
-  if (data[0] & 0x80) ctx.knownFdNumber = "3";
-  ctx.state = ScanState::Header;
+  scanContext.dialect = static_cast<MarkerDialect>((data[0] & 0x7f) % 3);
+  const bool hadEarlier = (data[0] & 0x80) != 0;
+  const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  writeFile(inPath, input);
+  std::filesystem::remove(outPath);
+  if (hadEarlier) writeFile(outPath, kEarlierOutput);
 
-  FILE* input = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb");
-  if (input == nullptr) std::abort();
-  LineReader reader;
-  startReading(reader, input);
-  resetSectionCounts(ctx);
+  const int written = processFdcFile(inPath, outPath) + finishPlacements();
 
-  SectionResult result = SectionResult::EndOfInput;
-  bool haveSection = false;
-  for (;;) {
-    MemoryFile section;
-    openMemory(section);
-    if (haveSection && result == SectionResult::NextSection)
-      writeHeaderLine(ctx.lineBuffer, section.stream);
-    result = scanSection(reader, section.stream);
-    haveSection = true;
-    const std::string_view bytes = closeMemory(section);
-    // A section that was not cut short as up to date always closes its node tree.
-    if (result != SectionResult::UpToDate &&
-        (bytes.size() < TreeEnd.size() || bytes.substr(bytes.size() - TreeEnd.size()) != TreeEnd))
-      std::abort();
-    if (section.stream.failed || reader.failed) std::abort();
-    placeSection(bytes);
-    freeMemory(section);
-    if (result != SectionResult::NextSection) break;
+  // The input is never written, nothing but the output is left beside it, and the output is
+  // either the previous one or a new one, which closes the node tree of each placed section.
+  // (Not always as its last bytes: a last input line without a line feed that starts like a
+  // capsule record gets its STATE records after the closing.)
+  if (readFile(inPath) != input) std::abort();
+  for (const std::string& name : filesIn(scratchDir))
+    if (name != "in.fdc" && name != "out.fdc") std::abort();
+  const std::string output = readFile(outPath);
+  if (written == 1) {
+    if (output.find(TreeEnd) == std::string::npos) std::abort();
+  } else if (written != 0 || !keptPrevious(output, hadEarlier)) {
+    std::abort();
   }
-  std::fclose(input);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rewriter/fdc_records.h"
 #include "rewriter/scan_context.h"
 #include "tests/support/scan_harness.h"
 
@@ -18,7 +19,6 @@ constexpr MarkerDialect kLegacy = MarkerDialect::LegacyChains;
 constexpr MarkerDialect kCommented = MarkerDialect::CommentedChains;
 constexpr MarkerDialect kElements = MarkerDialect::ElementMarkers;
 
-const std::string kUnknownCapsule = "NODE TYPE=CAPSULE NAME=\"Unknown Capsule\"@\n\n";
 const std::string kBehavior = "@NODE TYPE=FUNCTION NAME=\"void _ZOVABehavior(void)\"@\n";
 const std::string kEnd = "}@/BRANCH@@/NODE@\n";
 
@@ -346,19 +346,17 @@ TEST(BodyRecognizer, StateListMerge) {
 // one section is bound by the first branch line of the next.
 TEST(BodyRecognizer, PendingElementSurvivesNewSection) {
   startScan(kElements, ScanState::Body, "Cap");
-  EXPECT_EQ(feedLines({"//{{{ZMT enter 'S1'\n", "VE 2\n"}), "");
-  ASSERT_EQ(scanContext.state, ScanState::Header);
-  // The header handler starts the section; the section loop empties the lists and the
-  // prologue leaves the scan in the body.
-  EXPECT_EQ(feedLines({"VE 2\n"}), "VE 2 Tarvex 6.5.341.0\n");
-  emptyList(scanContext.stateList);
-  emptyList(scanContext.transitionList);
+  SectionResult result;
+  EXPECT_EQ(scanSectionOf("//{{{ZMT enter 'S1'\nVE 2\n", result), TreeEnd);
+  ASSERT_EQ(result, SectionResult::NextSection);
+  // The header line starts the next section; the section loop then runs it to its end.
+  EXPECT_EQ(feedLines({scanContext.lineBuffer}), "VE 2 Tarvex 6.5.341.0\n");
   EXPECT_EQ(contextSummary(), "");
-  scanContext.state = ScanState::Body;
-  EXPECT_EQ(feedLines({"@BRANCH MARK=TB ID=4 SUM=0@{\n"}),
-            kUnknownCapsule +
+  EXPECT_EQ(scanSectionOf(kPrologueToBody + "@BRANCH MARK=TB ID=4 SUM=0@{\n", result),
+            kPrologueToBodyOutput + kUnknownCapsule +
                 "@NODE TYPE=METHOD NAME=\"Entry of S1\" LINK NAME=\"Cap,TS1\"@"
-                "Entry Action of 'S1'\n@BRANCH MARK=TB ID=4 SUM=0@{\n");
+                "Entry Action of 'S1'\n@BRANCH MARK=TB ID=4 SUM=0@{\n" + std::string(TreeEnd));
+  EXPECT_EQ(result, SectionResult::EndOfInput);
   EXPECT_EQ(scanContext.state, ScanState::EntryCopy);
   EXPECT_EQ(contextSummary(), "states=1 entryActions=1 stateListLength=1 stateList=[enter 'S1' 4]");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rewriter/fdc_records.h"
 #include "rewriter/scan_context.h"
 #include "tests/support/scan_harness.h"
 
@@ -194,13 +195,16 @@ TEST(InlineChains, NamesAndIdsCarryOverSections) {
   CapturedMessages messages;
   feedLines({"@BRANCH MARK=TB ID=17 SUM=20@{\n", "@COMMENT@/ transition 't5'\n", "chainBegin();\n",
              "transitionEnd();\n", kEnd});
-  // What the header handler and the section loop reset at the next section.
-  resetSectionCounts(scanContext);
-  emptyList(scanContext.stateList);
-  emptyList(scanContext.transitionList);
-  scanContext.state = ScanState::InlineChain;
-  EXPECT_EQ(feedLines({"chainBegin();\n", "transitionEnd();\n"}),
-            chainRecord("t5", "17") + chainEnd("17"));
+  // The next section: its header line, then the section loop through its prologue into a
+  // block of its own.
+  SectionResult result;
+  scanSectionOf("VE 2\n", result);
+  ASSERT_EQ(result, SectionResult::NextSection);
+  feedLines({scanContext.lineBuffer});
+  EXPECT_EQ(scanSectionOf(kPrologueToBody + "INLINE_CHAINS 1\nchainBegin();\ntransitionEnd();\n",
+                          result),
+            kPrologueToBodyOutput + kUnknownCapsule + chainRecord("t5", "17") + chainEnd("17") +
+                std::string(TreeEnd));
   EXPECT_EQ(contextSummary(), "transitions=1 transitionList=['t5']");
   EXPECT_EQ(messages.text(), announced("t5") + announced("t5"));
 }

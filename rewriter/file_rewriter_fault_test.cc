@@ -6,20 +6,17 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <initializer_list>
 #include <new>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "driver/message_output.h"
 #include "platform/file_io.h"
-#include "rewriter/durable_placement.h"
-#include "rewriter/file_rewriter.h"
-#include "rewriter/scan_context.h"
+#include "platform/platform.h"
+#include "tests/support/file_rewrite.h"
+#include "tests/support/scratch_files.h"
 
 namespace fs = std::filesystem;
 
@@ -62,16 +59,23 @@ const std::string kOneInlineSection =
 // An earlier output with another FD number, so that the file is converted again.
 const std::string kPreviousOutput = "VE 3 Tarvex 6.5.300.0\nFD 6\nprevious output\n";
 
-enum class Call { Open, Read, Write, Flush, Sync, Close, Remove, Replace };
-const char* const kCallNames[] = {"open",  "read",  "write",  "flush",
-                                  "sync",  "close", "remove", "replace"};
-
 // Which file a call was made on.
 enum class Role { Input, ExistingOutput, Temporary, Working, Other };
 
+// Sets of roles, for the table of hooks below.
+constexpr unsigned roles(std::initializer_list<Role> list) {
+  unsigned set = 0;
+  for (Role role : list) set |= 1u << static_cast<unsigned>(role);
+  return set;
+}
+constexpr unsigned kNoRole = 0;
+constexpr unsigned kAnyRole = ~0u;
+
+struct HookRow;
+
 struct Injection {
-  Call call = Call::Open;
-  int failAt = 0;        // the n-th call of that kind fails; 0 counts calls only
+  const HookRow* hook = nullptr;  // the hook whose call fails
+  int failAt = 0;                 // the n-th call of that hook fails; 0 counts calls only
   bool throwBadAlloc = false;
   int seen = 0;
   bool fired = false;
@@ -85,8 +89,8 @@ Role roleOfPath(const std::string& path) {
   const Injection& in = injection;
   if (path == in.inPath) return Role::Input;
   if (path == in.outPath) return Role::ExistingOutput;
-  if (path == in.outPath.substr(0, in.outPath.size() - 1) + "_") return Role::Temporary;
-  if (path.rfind(in.outPath + ".tvx", 0) == 0) return Role::Working;
+  if (path == temporaryPathFor(in.outPath)) return Role::Temporary;
+  if (path == workingPathFor(in.outPath)) return Role::Working;
   return Role::Other;
 }
 
@@ -96,84 +100,156 @@ Role roleOfFile(FILE* file) {
   return Role::Other;
 }
 
+// One hook of FileHooks as the sweep fails it. Each wrapper asks fails() with its own row
+// whether this call is the one to fail, and otherwise calls the platform's own hook.
+struct HookRow {
+  const char* name;
+  void (*install)(FileHooks& hooks);  // puts the failing wrapper into its field
+  int error;                          // errno after the failed call
+  // Memory runs out where the rewriter allocates: around opening, reading and writing.
+  bool mayRunOutOfMemory;
+  // Files on which a failed call loses nothing of the new output (a failed delete leaves
+  // its file behind, as nothing else can remove it). Any call on the existing output is.
+  unsigned harmlessOn;
+  // Files on which a failed call must stop the output from being placed.
+  unsigned fatalOn;
+};
+
 // True when this call is the one to fail.
-bool fails(Call call, Role role) {
-  if (injection.call != call || ++injection.seen != injection.failAt) return false;
+bool fails(const HookRow& hook, Role role) {
+  if (injection.hook != &hook || ++injection.seen != injection.failAt) return false;
   injection.fired = true;
   injection.firedOn = role;
   if (injection.throwBadAlloc) throw std::bad_alloc();
-  errno = call == Call::Open ? EACCES : call == Call::Write ? ENOSPC : EIO;
+  errno = hook.error;
   return true;
 }
 
-FILE* faultOpen(const char* path, const char* mode) {
-  const Role role = roleOfPath(path);
-  if (fails(Call::Open, role)) return nullptr;
-  FILE* file = platformFileHooks.open(path, mode);
-  if (file != nullptr) injection.open.emplace_back(file, role);
-  return file;
-}
-long faultRead(FILE* file, void* buffer, size_t size) {
-  return fails(Call::Read, roleOfFile(file)) ? -1 : platformFileHooks.read(file, buffer, size);
-}
-bool faultWrite(FILE* file, const void* data, size_t size) {
-  return !fails(Call::Write, roleOfFile(file)) && platformFileHooks.write(file, data, size);
-}
-bool faultFlush(FILE* file) {
-  return !fails(Call::Flush, roleOfFile(file)) && platformFileHooks.flush(file);
-}
-bool faultSync(FILE* file) {
-  return !fails(Call::Sync, roleOfFile(file)) && platformFileHooks.sync(file);
-}
-bool faultClose(FILE* file) {
-  const Role role = roleOfFile(file);
-  for (auto& entry : injection.open)
-    if (entry.first == file) entry.first = nullptr;
-  // The stream is gone either way, as after a failing fclose.
-  const bool closed = platformFileHooks.close(file);
-  return !fails(Call::Close, role) && closed;
-}
-bool faultRemove(const char* path) {
-  return !fails(Call::Remove, roleOfPath(path)) && platformFileHooks.remove(path);
-}
-bool faultReplace(const char* from, const char* to) {
-  return !fails(Call::Replace, roleOfPath(from)) && platformFileHooks.replace(from, to);
-}
+const HookRow& hookRow(const char* name);
 
-const FileHooks kFaultHooks = {faultOpen,  faultRead,   faultWrite,
-                               faultFlush, faultSync,   faultClose,
-                               faultRemove, faultReplace, platformFileHooks.renameNoReplace};
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::set<std::string> namesIn(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-  return names;
-}
-
-// What one rewrite left behind.
-struct Outcome {
-  int written = 0;
-  std::string messages;
-  std::string output;
-  std::string input;
-  std::set<std::string> outNames;
+// Every hook of FileHooks that the rewriter calls, one row each. A hook not listed keeps
+// the platform's own call in the sweep.
+const HookRow kHooks[] = {
+    {"open",
+     [](FileHooks& h) {
+       h.open = [](const char* path, const char* mode) -> FILE* {
+         const Role role = roleOfPath(path);
+         if (fails(hookRow("open"), role)) return nullptr;
+         FILE* file = platformFileHooks.open(path, mode);
+         if (file != nullptr) injection.open.emplace_back(file, role);
+         return file;
+       };
+     },
+     EACCES, true, kNoRole, kAnyRole},
+    {"read",
+     [](FileHooks& h) {
+       h.read = [](FILE* file, void* buffer, size_t size) -> long {
+         return fails(hookRow("read"), roleOfFile(file)) ? -1
+                                                         : platformFileHooks.read(file, buffer, size);
+       };
+     },
+     EIO, true, kNoRole, roles({Role::Input})},
+    {"write",
+     [](FileHooks& h) {
+       h.write = [](FILE* file, const void* data, size_t size) {
+         return !fails(hookRow("write"), roleOfFile(file)) &&
+                platformFileHooks.write(file, data, size);
+       };
+     },
+     ENOSPC, true, kNoRole, roles({Role::Working})},
+    {"flush",
+     [](FileHooks& h) {
+       h.flush = [](FILE* file) {
+         return !fails(hookRow("flush"), roleOfFile(file)) && platformFileHooks.flush(file);
+       };
+     },
+     EIO, false, kNoRole, kNoRole},
+    {"sync",
+     [](FileHooks& h) {
+       h.sync = [](FILE* file) {
+         return !fails(hookRow("sync"), roleOfFile(file)) && platformFileHooks.sync(file);
+       };
+     },
+     EIO, false, kNoRole, kAnyRole},
+    {"close",
+     [](FileHooks& h) {
+       h.close = [](FILE* file) {
+         const Role role = roleOfFile(file);
+         for (auto& entry : injection.open)
+           if (entry.first == file) entry.first = nullptr;
+         // The stream is gone either way, as after a failing fclose.
+         const bool closed = platformFileHooks.close(file);
+         return !fails(hookRow("close"), role) && closed;
+       };
+     },
+     EIO, false, roles({Role::Input}), roles({Role::Working})},
+    {"remove",
+     [](FileHooks& h) {
+       h.remove = [](const char* path) {
+         return !fails(hookRow("remove"), roleOfPath(path)) && platformFileHooks.remove(path);
+       };
+     },
+     EIO, false, kAnyRole, kNoRole},
+    {"replace",
+     [](FileHooks& h) {
+       h.replace = [](const char* from, const char* to) {
+         return !fails(hookRow("replace"), roleOfPath(from)) && platformFileHooks.replace(from, to);
+       };
+     },
+     EIO, false, kNoRole, kAnyRole},
+    {"renameNoReplace",
+     [](FileHooks& h) {
+       h.renameNoReplace = [](const char* from, const char* to) {
+         return !fails(hookRow("renameNoReplace"), roleOfPath(from)) &&
+                platformFileHooks.renameNoReplace(from, to);
+       };
+     },
+     EIO, false, kNoRole, kAnyRole},
+    // The system copy is the one a real run on Linux takes; it is failed by its -1 result
+    // and counted on the file it copies into.
+    {"copyRange",
+     [](FileHooks& h) {
+       if (platformFileHooks.copyRange == nullptr) return;
+       h.copyRange = [](FILE* from, unsigned long long offset, unsigned long long length,
+                        FILE* to) -> long long {
+         return fails(hookRow("copyRange"), roleOfFile(to))
+                    ? -1
+                    : platformFileHooks.copyRange(from, offset, length, to);
+       };
+     },
+     ENOSPC, false, kNoRole, roles({Role::Working})},
+    // Only a hint that reports nothing: failing it means the writing starts later.
+    {"startWriteback",
+     [](FileHooks& h) {
+       if (platformFileHooks.startWriteback == nullptr) return;
+       h.startWriteback = [](FILE* file) {
+         if (!fails(hookRow("startWriteback"), roleOfFile(file)))
+           platformFileHooks.startWriteback(file);
+       };
+     },
+     EIO, false, kAnyRole, kNoRole},
 };
+
+const HookRow& hookRow(const char* name) {
+  for (const HookRow& row : kHooks)
+    if (std::strcmp(row.name, name) == 0) return row;
+  std::abort();
+}
+
+// The platform's hooks with every listed hook wrapped.
+FileHooks faultHooks() {
+  FileHooks hooks = platformFileHooks;
+  for (const HookRow& row : kHooks) row.install(hooks);
+  return hooks;
+}
+
+bool inSet(unsigned set, Role role) { return (set >> static_cast<unsigned>(role)) & 1u; }
 
 class FileRewriterFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tarvexcov-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = makeScratchDir();
+    ASSERT_FALSE(dir_.empty());
     fs::create_directory(dir_ / "in");
     fs::create_directory(dir_ / "out");
     injection = Injection();
@@ -182,44 +258,22 @@ class FileRewriterFaults : public ::testing::Test {
   }
   void TearDown() override {
     fileHooks = platformFileHooks;
-    messageOutput = stdout;
     fs::remove_all(dir_);
   }
 
-  // Rewrites the input over the previous output, with the hooks in force, from a fresh
-  // scan context so that every run starts alike.
-  Outcome rewrite(const std::string& input) {
-    writeAll(injection.inPath, input);
-    writeAll(injection.outPath, kPreviousOutput);
-    scanContext = ScanContext();
-    scanContext.generatorVersion = "6.5.341.0";
-    scanContext.dialect = MarkerDialect::ElementMarkers;
+  // Rewrites the input over the previous output, with the fault hooks in force, from a
+  // fresh scan context so that every run starts alike.
+  RewriteOutcome rewrite(const std::string& input) {
+    writeFile(injection.inPath, input);
+    writeFile(injection.outPath, kPreviousOutput);
     injection.seen = 0;
     injection.fired = false;
     injection.open.clear();
-    char* text = nullptr;
-    size_t size = 0;
-    messageOutput = open_memstream(&text, &size);
-    fileHooks = kFaultHooks;
-    Outcome outcome;
-    try {
-      outcome.written = processFdcFile(injection.inPath, injection.outPath) + finishPlacements();
-    } catch (const std::bad_alloc&) {
-      // What the entry point does when memory runs out.
-      finishPlacements();
-      outcome.written = -1;
-    }
-    fileHooks = platformFileHooks;
+    fileHooks = faultHooks();
+    const RewriteOutcome outcome = rewriteFile(injection.inPath, injection.outPath);
     // A rewrite stopped by an exception leaves its input open, as the process ends then.
     for (const auto& entry : injection.open)
       if (entry.first != nullptr) std::fclose(entry.first);
-    std::fclose(messageOutput);
-    messageOutput = stdout;
-    outcome.messages.assign(text, size);
-    std::free(text);
-    outcome.output = readAll(injection.outPath);
-    outcome.input = readAll(injection.inPath);
-    outcome.outNames = namesIn(dir_ / "out");
     return outcome;
   }
 
@@ -228,39 +282,35 @@ class FileRewriterFaults : public ::testing::Test {
     switch (role) {
       case Role::Input: return "TarvexCov: Unable to open the file " + injection.inPath + " !\n";
       case Role::Temporary:
-        if (injection.call == Call::Open)
+        if (injection.hook == &hookRow("open"))
           return "TarvexCov: Unable to create a temporary file on the current directory!\n";
         [[fallthrough]];
       default: return "TarvexCov: Unable to create the file " + injection.outPath + " !\n";
     }
   }
 
-  // Fails each call of each kind in turn and checks what the rewrite left behind.
+  // Fails each call of each hook in turn and checks what the rewrite left behind.
   void sweep(const std::string& input, bool throwBadAlloc) {
-    injection.failAt = 0;
-    const Outcome clean = rewrite(input);
+    injection.hook = nullptr;
+    const RewriteOutcome clean = rewrite(input);
     ASSERT_EQ(clean.written, 1);
     ASSERT_NE(clean.output, kPreviousOutput);
-    const std::set<std::string> onlyOutput = {"a.fdc"};
+    const std::vector<std::string> onlyOutput = {"a.fdc"};
     ASSERT_EQ(clean.outNames, onlyOutput);
     const std::string messageStart = "TarvexCov: Unable to ";
     ASSERT_EQ(clean.messages.find(messageStart), std::string::npos);
 
     int faults = 0;
-    for (int c = 0; c <= static_cast<int>(Call::Replace); ++c) {
-      injection.call = static_cast<Call>(c);
-      // Memory runs out where the rewriter allocates: around opening, reading and writing.
-      if (throwBadAlloc && injection.call != Call::Open && injection.call != Call::Read &&
-          injection.call != Call::Write)
-        continue;
+    for (const HookRow& hook : kHooks) {
+      if (throwBadAlloc && !hook.mayRunOutOfMemory) continue;
+      injection.hook = &hook;
       injection.throwBadAlloc = throwBadAlloc;
       for (injection.failAt = 1;; ++injection.failAt) {
-        const Outcome got = rewrite(input);
+        const RewriteOutcome got = rewrite(input);
         if (!injection.fired) break;
         ++faults;
-        const std::string what = std::string("failing ") + kCallNames[c] + " call " +
-                                 std::to_string(injection.failAt);
-        SCOPED_TRACE(what);
+        SCOPED_TRACE(std::string("failing ") + hook.name + " call " +
+                     std::to_string(injection.failAt));
         EXPECT_EQ(got.input, input);
         if (throwBadAlloc) {
           // Stopped at once: nothing half-written, no working file.
@@ -270,21 +320,13 @@ class FileRewriterFaults : public ::testing::Test {
           continue;
         }
         const Role role = injection.firedOn;
-        // Calls whose failure loses nothing of the new output; a failed delete leaves its
-        // file behind, as nothing else can remove it.
-        const bool harmless = role == Role::ExistingOutput || injection.call == Call::Remove ||
-                              (injection.call == Call::Close && role == Role::Input);
-        // Calls whose failure must stop the output from being placed.
-        const bool fatal = injection.call == Call::Sync || injection.call == Call::Replace ||
-                           (injection.call == Call::Open && !harmless) ||
-                           (injection.call == Call::Read && role == Role::Input) ||
-                           (injection.call == Call::Write && role == Role::Working) ||
-                           (injection.call == Call::Close && role == Role::Working);
+        const bool harmless = role == Role::ExistingOutput || inSet(hook.harmlessOn, role);
+        const bool fatal = inSet(hook.fatalOn, role);
         if (harmless) {
           EXPECT_EQ(got.written, 1);
           EXPECT_EQ(got.output, clean.output);
           EXPECT_EQ(got.messages, clean.messages);
-          if (injection.call != Call::Remove) {
+          if (&hook != &hookRow("remove")) {
             EXPECT_EQ(got.outNames, onlyOutput);
           }
           continue;

@@ -1,45 +1,22 @@
 // The file rewriter: header lines, the FD number of an existing output, the deferred STATE
 // records, and placing sections so that a failure never costs the previous output.
-#include "rewriter/durable_placement.h"
 #include "rewriter/file_rewriter.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
-#include "driver/message_output.h"
+#include "platform/platform.h"
 #include "rewriter/fdc_records.h"
+#include "tests/support/file_rewrite.h"
 #include "tests/support/scan_harness.h"
+#include "tests/support/scratch_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string makeScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "tarvexcov-test-XXXXXX").string();
-  return mkdtemp(pattern.data());
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> filesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 const char kPrologue[] =
     "FD 42\n@RIK\n   (\"&Functions\"=0,\n    \"-&Exits\"=1),\n    \"Functions and exits\"=0),\n"
@@ -63,6 +40,19 @@ const char kConverted[] =
 const char kSummary[] =
     "TarvexCov: Finding\n0 Operation(s)\n1 State(s)\n-> 0 EntryAction(s)\n,-> 0 "
     "ExitAction(s)\n1 Transition(s)\n -> 0 Guard(s) \n0 ChoicePoint(s)\n";
+
+// A scratch folder holding in.fdc and, when `previous` is given, out.fdc.
+struct Scratch {
+  explicit Scratch(const std::string& input, const std::optional<std::string>& previous) {
+    writeFile(in, input);
+    if (previous) writeFile(out, *previous);
+  }
+  ~Scratch() { fs::remove_all(dir); }
+  RewriteOutcome rewrite() const { return rewriteFile(in, out); }
+  const std::string dir = makeScratchDir();
+  const std::string in = dir + "/in.fdc";
+  const std::string out = dir + "/out.fdc";
+};
 
 }  // namespace
 
@@ -136,97 +126,78 @@ TEST(FileRewriter, DeferredStateRecordsFollowTheFirstCapsuleLines) {
       appendElement(scanContext.stateList, ModelElement{"exit", "S2", 70000});
       scanContext.stateListLength = 2;
     }
-    FILE* source = fmemopen(const_cast<char*>(c.temp.data()), c.temp.size(), "rb");
-    LineReader reader;
-    startReading(reader, source);
-    MemoryOutput out;
-    openMemoryOutput(out);
-    insertStateRecords(reader, out.stream);
-    EXPECT_EQ(memoryText(out), c.expected);
-    closeMemoryOutput(out);
-    std::fclose(source);
+    EXPECT_EQ(withStateRecords(c.temp), c.expected);
   }
 }
 
-// Each placing failure, made real or injected through the file hooks: the message names the
-// output, the file is not updated, the previous output stays, and no working file is left.
-TEST(FileRewriter, PlacingFailuresKeepThePreviousOutput) {
+// Each failure, made real or injected through the file hooks: the message names the file,
+// the file is not updated, the previous output stays, and no working file is left.
+TEST(FileRewriter, FailuresKeepThePreviousOutput) {
   // A failure found while a section is placed is told before its summary; one found when
-  // the assembled output is moved into place, after it.
+  // the assembled output is moved into place, after it; an input that cannot be read is
+  // told instead of the summary.
+  enum Told { BeforeSummary, AfterSummary, InsteadOfSummary };
   struct Fault {
     const char* what;
-    bool toldAfterSummary;
+    Told told;
     void (*inject)();
   };
-  static int writes;
+  static int calls;
+  static FILE* input;
+  static std::string workPath;
   const Fault faults[] = {
-      {"a write fails", false, [] {
-         writes = 0;
+      {"a write fails", BeforeSummary, [] {
          fileHooks.write = [](FILE* f, const void* d, size_t n) {
-           return ++writes < 5 && platformFileHooks.write(f, d, n);
+           return ++calls < 5 && platformFileHooks.write(f, d, n);
          };
        }},
-      {"the flush fails", false, [] { fileHooks.flush = [](FILE*) { return false; }; }},
-      {"the sync fails", true, [] { fileHooks.sync = [](FILE*) { return false; }; }},
-      {"the close fails", true, [] {
+      {"the flush fails", BeforeSummary, [] { fileHooks.flush = [](FILE*) { return false; }; }},
+      {"the sync fails", AfterSummary, [] { fileHooks.sync = [](FILE*) { return false; }; }},
+      {"the close fails", AfterSummary, [] {
          fileHooks.close = [](FILE* f) {
            platformFileHooks.close(f);
            return false;
          };
        }},
-      {"the final move fails", true, [] { fileHooks.replace = [](const char*, const char*) { return false; }; }},
-      {"no working file can be made", false, [] {
+      {"the final move fails", AfterSummary,
+       [] { fileHooks.replace = [](const char*, const char*) { return false; }; }},
+      {"no working file can be made", BeforeSummary, [] {
          fileHooks.open = [](const char* path, const char* mode) -> FILE* {
-           return std::string(mode) == "wbx" ? nullptr : platformFileHooks.open(path, mode);
+           return path == workPath ? nullptr : platformFileHooks.open(path, mode);
+         };
+       }},
+      {"the input delivers its first 40 bytes, then fails", InsteadOfSummary, [] {
+         fileHooks.open = [](const char* path, const char* mode) {
+           FILE* file = platformFileHooks.open(path, mode);
+           if (std::string(path).find("in.fdc") != std::string::npos) input = file;
+           return file;
+         };
+         fileHooks.read = [](FILE* f, void* b, size_t n) -> long {
+           if (f != input) return platformFileHooks.read(f, b, n);
+           return ++calls == 2 ? -1 : platformFileHooks.read(f, b, n > 40 ? 40 : n);
          };
        }},
   };
   for (const Fault& fault : faults) {
-    const std::string dir = makeScratchDir();
-    writeFile(dir + "/in.fdc", sectionText("VE 3\n"));
-    writeFile(dir + "/out.fdc", "previous output\n");
-    startScan(MarkerDialect::ElementMarkers, ScanState::Header);
-    CapturedMessages captured;
+    SCOPED_TRACE(fault.what);
+    const Scratch scratch(sectionText("VE 3\n"), "previous output\n");
+    calls = 0;
+    input = nullptr;
+    workPath = workingPathFor(scratch.out);
     fault.inject();
-    const int written = (processFdcFile(dir + "/in.fdc", dir + "/out.fdc") + finishPlacements());
-    fileHooks = platformFileHooks;
-    EXPECT_EQ(written, 0) << fault.what;
-    const std::string failure = "TarvexCov: Unable to create the file " + dir + "/out.fdc !\n";
-    const std::string messages = captured.text();
-    EXPECT_EQ(messages, fault.toldAfterSummary ? kSummary + failure : failure + kSummary)
-        << fault.what;
-    EXPECT_EQ(readFile(dir + "/out.fdc"), "previous output\n") << fault.what;
-    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"in.fdc", "out.fdc"})) << fault.what;
-    fs::remove_all(dir);
+    const RewriteOutcome got = scratch.rewrite();
+    EXPECT_EQ(got.written, 0);
+    const std::string failure = "TarvexCov: Unable to create the file " + scratch.out + " !\n";
+    switch (fault.told) {
+      case BeforeSummary: EXPECT_EQ(got.messages, failure + kSummary); break;
+      case AfterSummary: EXPECT_EQ(got.messages, kSummary + failure); break;
+      case InsteadOfSummary:
+        EXPECT_EQ(got.messages, "TarvexCov: Unable to open the file " + scratch.in + " !\n");
+        break;
+    }
+    EXPECT_EQ(got.output, "previous output\n");
+    EXPECT_EQ(got.outNames, (std::vector<std::string>{"in.fdc", "out.fdc"}));
   }
-}
-
-TEST(FileRewriter, ReadErrorLeavesThePreviousOutput) {
-  const std::string dir = makeScratchDir();
-  writeFile(dir + "/in.fdc", sectionText("VE 3\n"));
-  writeFile(dir + "/out.fdc", "previous output\n");
-  startScan(MarkerDialect::ElementMarkers, ScanState::Header);
-  CapturedMessages captured;
-  // The input delivers its first 40 bytes, then fails.
-  static FILE* input;
-  static int reads;
-  input = nullptr;
-  reads = 0;
-  fileHooks.open = [](const char* path, const char* mode) {
-    FILE* file = platformFileHooks.open(path, mode);
-    if (std::string(path).find("in.fdc") != std::string::npos) input = file;
-    return file;
-  };
-  fileHooks.read = [](FILE* f, void* b, size_t n) -> long {
-    if (f != input) return platformFileHooks.read(f, b, n);
-    return ++reads == 2 ? -1 : platformFileHooks.read(f, b, n > 40 ? 40 : n);
-  };
-  EXPECT_EQ((processFdcFile(dir + "/in.fdc", dir + "/out.fdc") + finishPlacements()), 0);
-  fileHooks = platformFileHooks;
-  EXPECT_EQ(captured.text(), "TarvexCov: Unable to open the file " + dir + "/in.fdc !\n");
-  EXPECT_EQ(readFile(dir + "/out.fdc"), "previous output\n");
-  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"in.fdc", "out.fdc"}));
-  fs::remove_all(dir);
 }
 
 // Sections of one file are placed in order, whichever way each was written; an up-to-date
@@ -241,8 +212,6 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
       "NODE TYPE=CAPSULE NAME=\"Cap\"@\n\n"
       "\n@NODE TYPE=STATE NAME=\"I\"@State @BRANCH MARK=TB ID=9 SUM=0@'I'@/BRANCH@@/NODE@\n"
       "@/NODE /RIK@\n";
-  std::string converted3 = kConverted;
-  converted3.replace(0, 4, "VE 3");
   struct Case { std::string input, previous, expected; int written; };
   const Case cases[] = {
       {sectionText("VE 3\n") + inlineSection, "old\n", kConverted + inlineConverted, 1},
@@ -252,16 +221,12 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
       {"VE 3\nFD 42\n" + inlineSection, "FD 42\n", "FD 42\n", 0},
   };
   for (const Case& c : cases) {
-    const std::string dir = makeScratchDir();
-    writeFile(dir + "/in.fdc", c.input);
-    writeFile(dir + "/out.fdc", c.previous);
-    startScan(MarkerDialect::ElementMarkers, ScanState::Header);
-    CapturedMessages captured;
-    EXPECT_EQ((processFdcFile(dir + "/in.fdc", dir + "/out.fdc") + finishPlacements()), c.written) << c.input;
-    EXPECT_EQ(readFile(dir + "/out.fdc"), c.expected) << c.input;
-    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"in.fdc", "out.fdc"}));
-    EXPECT_EQ(readFile(dir + "/in.fdc"), c.input);
-    fs::remove_all(dir);
+    SCOPED_TRACE(c.input);
+    const RewriteOutcome got = Scratch(c.input, c.previous).rewrite();
+    EXPECT_EQ(got.written, c.written);
+    EXPECT_EQ(got.output, c.expected);
+    EXPECT_EQ(got.outNames, (std::vector<std::string>{"in.fdc", "out.fdc"}));
+    EXPECT_EQ(got.input, c.input);
   }
 }
 
@@ -287,10 +252,7 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
     opened.clear();
     streams.clear();
     early.clear();
-    const std::string dir = makeScratchDir();
-    writeFile(dir + "/in.fdc", c.input);
-    startScan(MarkerDialect::ElementMarkers, ScanState::Header);
-    CapturedMessages captured;
+    const Scratch scratch(c.input, std::nullopt);
     fileHooks.open = [](const char* path, const char* mode) {
       FILE* file = platformFileHooks.open(path, mode);
       opened.push_back(path);
@@ -304,12 +266,11 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
           break;
         }
     };
-    EXPECT_EQ((processFdcFile(dir + "/in.fdc", dir + "/out.fdc") + finishPlacements()), 1) << c.what;
-    fileHooks = platformFileHooks;
-    const size_t onTemp = std::count(early.begin(), early.end(), dir + "/out.fd_");
+    const RewriteOutcome got = scratch.rewrite();
+    EXPECT_EQ(got.written, 1) << c.what;
+    const size_t onTemp = std::count(early.begin(), early.end(), temporaryPathFor(scratch.out));
     EXPECT_EQ(onTemp > 0, c.tempEarly) << c.what;
     EXPECT_EQ(onTemp, early.size()) << c.what << ": only the temporary file is written early";
-    EXPECT_EQ(readFile(dir + "/out.fdc").size() > 40000u * 40, true) << c.what;
-    fs::remove_all(dir);
+    EXPECT_EQ(got.output.size() > 40000u * 40, true) << c.what;
   }
 }

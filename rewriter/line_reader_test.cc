@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "tests/support/memory_stream.h"
 
 namespace {
 std::vector<std::string> piecesOf(const std::string& bytes) {
-  FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-  if (bytes.empty()) file = std::tmpfile();
+  FILE* file = openMemoryInput(bytes);
   LineReader reader;
   startReading(reader, file);
   std::vector<std::string> pieces;

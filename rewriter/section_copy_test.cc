@@ -12,6 +12,7 @@
 #include "rewriter/file_rewriter.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/scan_context.h"
+#include "tests/support/scan_harness.h"
 
 namespace {
 
@@ -97,15 +98,8 @@ void setUpStates(const Case& c) {
 
 Placed placeByLinePass(const Case& c) {
   setUpStates(c);
-  FILE* temp = std::tmpfile();
-  std::fwrite(c.temp.data(), 1, c.temp.size(), temp);
-  std::fseek(temp, 0, SEEK_SET);
-  OutputStream out{std::tmpfile(), false};
-  LineReader source;
-  startReading(source, temp);
-  insertStateRecords(source, out);
-  std::fclose(temp);
-  return {readBack(out.file), scanContext.inlineStateCount, false};
+  const std::string bytes = withStateRecords(c.temp);
+  return {bytes, scanContext.inlineStateCount, false};
 }
 
 // The temporary file written in writes of `cut` bytes, followed as the rewriter follows it.

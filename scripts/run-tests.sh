@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# Every warning fails the build here, so none creeps in.
+bash scripts/build.sh -DCMAKE_CXX_FLAGS=-Werror
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/test-package.sh
 bash scripts/test-windows.sh

@@ -40,7 +40,7 @@ fi
 log=$(mktemp)
 shopt -s nullglob
 set +e
-bash tests/windows/run-golden-wine.sh "$tool" tests/golden/*/ examples/*/ | tee "$log"
+bash tests/golden/run-golden.sh --windows wine "$tool" -- tests/golden/*/ examples/*/ | tee "$log"
 goldenStatus=${PIPESTATUS[0]}
 bash tests/windows/wine-cases.sh "$tool" examples | tee -a "$log"
 casesStatus=${PIPESTATUS[0]}

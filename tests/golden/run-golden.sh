@@ -1,70 +1,152 @@
 #!/usr/bin/env bash
-# End-to-end golden scenarios: run-golden.sh TOOL [--regenerate] SCENARIO_DIR...
+# End-to-end golden scenarios:
+#   run-golden.sh [--regenerate] [--windows] TOOL_COMMAND... -- SCENARIO_DIR...
+# TOOL_COMMAND starts the tool, e.g. `build/TarvexCov` or `wine build-mingw/TarvexCov.exe`;
+# a word of it that names an existing path is taken as that path's absolute form.
 # Each scenario folder (under tests/golden, and each bundled example) holds:
 #   version        the version argument (first line; "-" runs without arguments)
 #   args           optional: the arguments instead, one a line (for "in in 6.5.341.0")
 #   in/            the input folder
 #   out-before/    optional: the output folder as an earlier run left it
 #   no-out-dir     optional: the output folder does not exist
+#   posix-only     optional: the scenario's behaviour differs on Windows by design (the POSIX
+#                  cap of the exit status, the byte order of the names); its first line says
+#                  why, and --windows lists it as skipped
 #   expected/      stdout, status, out/ (the output folder afterwards) and, when a report is
 #                  left, report (the content of tvxcovstat.cov)
-# The tool runs in a scratch folder as `TarvexCov in out <version>`. Afterwards the input
-# files must be byte-identical, no working file may be left, and everything else must match
-# expected/. With --regenerate, expected/ is rewritten from the run for review in git diff.
+# The tool runs in a scratch folder as `TOOL_COMMAND in out <version>` with LANG=C, without
+# KELDRADIR and without standard input. Afterwards the input files must be byte-identical, no
+# working file may be left, standard error must be empty, and everything else must match
+# expected/.
+# --regenerate rewrites expected/ from the run, for review in git diff.
+# --windows runs the Windows build (under wine) on the files a Windows user has: every line
+# feed of the inputs, of the earlier outputs and of the expected stdout, report and outputs
+# becomes CR LF (a CR LF already there stays), and then everything must match byte for byte,
+# as on POSIX. Wine hands on only the low 8 bits of the exit code, which is what this
+# compares; tests/windows/wine-cases.sh reads the full code through cmd. WINEPREFIX and
+# WINEDEBUG are taken from the caller.
 set -uo pipefail
-tool=$(realpath "$1"); shift
+usage="usage: run-golden.sh [--regenerate] [--windows] TOOL_COMMAND... -- SCENARIO_DIR..."
 regenerate=0
-if [ "${1:-}" = "--regenerate" ]; then regenerate=1; shift; fi
-failures=0
-for dir in "$@"; do
-  dir=$(realpath "$dir")
-  name=$(basename "$dir")
-  work=$(mktemp -d)
+windows=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --regenerate) regenerate=1; shift ;;
+    --windows) windows=1; shift ;;
+    *) break ;;
+  esac
+done
+tool=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  if [[ $1 == */* ]] && [ -e "$1" ]; then tool+=("$(realpath "$1")"); else tool+=("$1"); fi
+  shift
+done
+if [ ${#tool[@]} -eq 0 ] || [ "${1:-}" != "--" ]; then echo "$usage" >&2; exit 2; fi
+shift
+if [ $regenerate -eq 1 ] && [ $windows -eq 1 ]; then
+  echo "run-golden.sh: expected files are regenerated from the POSIX build only" >&2
+  exit 2
+fi
+label=""
+if [ $windows -eq 1 ]; then
+  label="windows "
+  export WINEDEBUG=${WINEDEBUG:--all}
+fi
+
+# LF to CR LF in place, for every file under the given folders.
+to_crlf() {
+  find "$@" -type f -exec perl -pi -e 's/(?<!\r)\n/\r\n/g' {} + 2>/dev/null
+  return 0
+}
+
+# Lays out the scenario `dir` in the scratch folder `work`: in/, out/, and the copies
+# in-before/ and expected/ that the run is compared with.
+lay_out() {
+  local dir=$1 work=$2
   cp -r "$dir/in" "$work/in" 2>/dev/null || mkdir "$work/in"
   if [ -d "$dir/out-before" ]; then cp -r "$dir/out-before" "$work/out"
   elif [ ! -e "$dir/no-out-dir" ]; then mkdir "$work/out"; fi
+  [ -d "$dir/in" ] && cp -r "$dir/in" "$work/in-before"
+  [ -d "$dir/expected" ] && cp -r "$dir/expected" "$work/expected"
+  if [ $windows -eq 1 ]; then to_crlf "$work/in" "$work/out" "$work/in-before" "$work/expected"; fi
+}
+
+# The tool's arguments for the scenario `dir`, into `args`.
+read_args() {
+  local dir=$1 version
   if [ -f "$dir/args" ]; then mapfile -t args < "$dir/args"
   else
     version=$(head -n 1 "$dir/version")
     if [ "$version" = "-" ]; then args=(); else args=(in out "$version"); fi
   fi
-  (cd "$work" && "$tool" "${args[@]}" > "$work/stdout"; echo $? > "$work/status")
-  report=$work/in/tvxcovstat.cov
-  if [ $regenerate -eq 1 ]; then
-    rm -rf "$dir/expected" && mkdir -p "$dir/expected"
-    cp "$work/stdout" "$work/status" "$dir/expected/"
-    [ -f "$report" ] && cp "$report" "$dir/expected/report"
-    [ -n "$(ls -A "$work/out" 2>/dev/null)" ] && cp -r "$work/out" "$dir/expected/out"
-    echo "regenerated $name"
-    rm -rf "$work"
-    continue
-  fi
+}
+
+# Writes the run in `work` over the scenario's expected/.
+regenerate_expected() {
+  local dir=$1 work=$2
+  rm -rf "$dir/expected" && mkdir -p "$dir/expected"
+  cp "$work/stdout" "$work/status" "$dir/expected/"
+  [ -f "$work/in/tvxcovstat.cov" ] && cp "$work/in/tvxcovstat.cov" "$dir/expected/report"
+  [ -n "$(ls -A "$work/out" 2>/dev/null)" ] && cp -r "$work/out" "$dir/expected/out"
+}
+
+# Compares the run in `work` with its expected files; the differences go to `problems`.
+check_run() {
+  local work=$1 expected=$1/expected report=$1/in/tvxcovstat.cov status
   problems=()
-  cmp -s "$work/stdout" "$dir/expected/stdout" || problems+=("stdout differs:
-$(diff "$dir/expected/stdout" "$work/stdout" | head -n 20)")
-  cmp -s "$work/status" "$dir/expected/status" || problems+=("exit status $(cat "$work/status"), expected $(cat "$dir/expected/status")")
-  if [ -f "$dir/expected/report" ]; then
-    cmp -s "$report" "$dir/expected/report" || problems+=("report differs or is missing")
+  cmp -s "$work/stdout" "$expected/stdout" || problems+=("stdout differs:
+$(diff "$expected/stdout" "$work/stdout" | cat -A | head -n 20)")
+  # The expected status keeps no CR: it is a number.
+  status=$(tr -d '\r' < "$expected/status")
+  [ "$(cat "$work/status")" = "$status" ] ||
+    problems+=("exit status $(cat "$work/status"), expected $status")
+  if [ -f "$expected/report" ]; then
+    cmp -s "$report" "$expected/report" || problems+=("report differs or is missing")
   else
     [ -e "$report" ] && problems+=("a report was left that is not expected")
   fi
   [ -e "$work/in/tvxcovsync.cov" ] && problems+=("tvxcovsync.cov left behind")
   # The inputs are never changed; the report is checked above.
-  if [ -d "$dir/in" ]; then
-    diff -r -x tvxcovstat.cov "$dir/in" "$work/in" > /dev/null || problems+=("input folder changed")
+  if [ -d "$work/in-before" ]; then
+    diff -r -x tvxcovstat.cov "$work/in-before" "$work/in" > /dev/null ||
+      problems+=("input folder changed")
   fi
-  if [ -d "$dir/expected/out" ]; then
-    diff -r "$dir/expected/out" "$work/out" > "$work/outdiff" || problems+=("output folder differs:
+  if [ -d "$expected/out" ]; then
+    diff -r "$expected/out" "$work/out" > "$work/outdiff" || problems+=("output folder differs:
 $(head -n 30 "$work/outdiff")")
   elif [ -n "$(ls -A "$work/out" 2>/dev/null)" ]; then
     problems+=("files were written to the output folder: $(ls -A "$work/out" | tr '\n' ' ')")
   fi
-  if [ ${#problems[@]} -gt 0 ]; then
-    failures=$((failures + 1))
-    echo "FAIL $name"
-    printf '  %s\n' "${problems[@]}"
+  [ -s "$work/stderr" ] && problems+=("standard error is not empty:
+$(head -n 10 "$work/stderr")")
+}
+
+failures=0
+for dir in "$@"; do
+  dir=$(realpath "$dir")
+  name=$(basename "$dir")
+  if [ $windows -eq 1 ] && [ -f "$dir/posix-only" ]; then
+    echo "skip $label$name: $(head -n 1 "$dir/posix-only")"
+    continue
+  fi
+  work=$(mktemp -d)
+  lay_out "$dir" "$work"
+  read_args "$dir"
+  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C "${tool[@]}" "${args[@]}" \
+     < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+  if [ $regenerate -eq 1 ]; then
+    regenerate_expected "$dir" "$work"
+    echo "regenerated $name"
+    [ -s "$work/stderr" ] && sed 's/^/  stderr: /' "$work/stderr"
   else
-    echo "ok   $name"
+    check_run "$work"
+    if [ ${#problems[@]} -gt 0 ]; then
+      failures=$((failures + 1))
+      echo "FAIL $label$name"
+      printf '  %s\n' "${problems[@]}"
+    else
+      echo "ok   $label$name"
+    fi
   fi
   rm -rf "$work"
 done

@@ -1,30 +1,11 @@
 // Test support for driving the handlers line by line.
 #include "tests/support/scan_harness.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "driver/message_output.h"
 #include "rewriter/file_rewriter.h"
-
-void openMemoryOutput(MemoryOutput& out) {
-  out.data = nullptr;
-  out.size = 0;
-  out.stream.file = open_memstream(&out.data, &out.size);
-  out.stream.failed = false;
-}
-
-std::string memoryText(MemoryOutput& out) {
-  std::fflush(out.stream.file);
-  return std::string(out.data, out.size);
-}
-
-void closeMemoryOutput(MemoryOutput& out) {
-  if (out.stream.file) std::fclose(out.stream.file);
-  std::free(out.data);
-  out.stream.file = nullptr;
-  out.data = nullptr;
-}
+#include "rewriter/line_reader.h"
 
 void startScan(MarkerDialect dialect, ScanState state, const char* capsuleName) {
   scanContext = ScanContext();
@@ -47,6 +28,42 @@ std::string feedLines(const std::vector<std::string>& lines) {
   std::string text = memoryText(out);
   closeMemoryOutput(out);
   return text;
+}
+
+namespace {
+
+// Runs `pass` from a reader over `text` into a memory stream; returns what it wrote.
+template <typename Pass>
+std::string passOver(const std::string& text, Pass pass) {
+  FILE* source = openMemoryInput(text);
+  LineReader reader;
+  startReading(reader, source);
+  MemoryOutput out;
+  openMemoryOutput(out);
+  pass(reader, out.stream);
+  std::string written = memoryText(out);
+  closeMemoryOutput(out);
+  std::fclose(source);
+  return written;
+}
+
+}  // namespace
+
+const std::string kPrologueToBody =
+    "FD 1\n@RIK\n   (\"&Functions\"=0,\n    \"-&Exits\"=1),\n    \"Functions and exits\"=0),\n"
+    "NODE TYPE=FILE NAME=\"a.cpp\"@@ALT@\n";
+const std::string kPrologueToBodyOutput =
+    "FD 1\n@RIK\n   (\"&States\"=0,\n    \"&Transitions\"=1),\n";
+const std::string kUnknownCapsule = "NODE TYPE=CAPSULE NAME=\"Unknown Capsule\"@\n\n";
+
+std::string scanSectionOf(const std::string& text, SectionResult& result) {
+  return passOver(text, [&result](LineReader& in, OutputStream& out) {
+    result = scanSection(in, out);
+  });
+}
+
+std::string withStateRecords(const std::string& section) {
+  return passOver(section, insertStateRecords);
 }
 
 void PrintTo(ScanState state, std::ostream* os) {

@@ -1,5 +1,6 @@
-// Test support: a fresh scan context, an in-memory section output, and lines fed through
-// the state dispatch as the section loop would feed them.
+// Test support: a fresh scan context, lines fed through the state dispatch as the section
+// loop would feed them, the section loop itself and the line pass over bytes in memory, and
+// captured messages.
 #pragma once
 
 #include <cstdio>
@@ -7,18 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_io.h"
 #include "rewriter/scan_context.h"
-
-// An output stream over memory; text() returns everything written so far.
-struct MemoryOutput {
-  char* data = nullptr;
-  size_t size = 0;
-  OutputStream stream;
-};
-void openMemoryOutput(MemoryOutput& out);
-std::string memoryText(MemoryOutput& out);
-void closeMemoryOutput(MemoryOutput& out);
+#include "tests/support/memory_stream.h"
 
 // Starts a run: every field of the scan context back to its initial value, the dialect and
 // version set, and the section state set to `state` with the capsule already written when
@@ -28,6 +19,22 @@ void startScan(MarkerDialect dialect, ScanState state = ScanState::Body,
 
 // Hands each line to the handler of the current state; returns what the handlers wrote.
 std::string feedLines(const std::vector<std::string>& lines);
+
+// The lines after a section's header line that bring it through its preamble, legend and
+// a file node without a classifier marker into the body, the capsule record not written.
+extern const std::string kPrologueToBody;
+// What the section prologue writes for those lines.
+extern const std::string kPrologueToBodyOutput;
+
+// The CAPSULE record written when a section reaches an element before any capsule name.
+extern const std::string kUnknownCapsule;
+
+// Runs the product's section loop (scanSection) over `text`, from the current state, up to
+// the end of the section; returns what it wrote and stores how the section ended.
+std::string scanSectionOf(const std::string& text, SectionResult& result);
+
+// What the line pass (insertStateRecords) writes for a section file holding `section`.
+std::string withStateRecords(const std::string& section);
 
 // Names a scan state in test failure messages.
 void PrintTo(ScanState state, std::ostream* os);

@@ -1,0 +1,32 @@
+// Test support: one input file rewritten on disk.
+#include "tests/support/file_rewrite.h"
+
+#include <filesystem>
+#include <new>
+
+#include "platform/file_io.h"
+#include "rewriter/durable_placement.h"
+#include "rewriter/file_rewriter.h"
+#include "tests/support/scan_harness.h"
+#include "tests/support/scratch_files.h"
+
+RewriteOutcome rewriteFile(const std::string& inPath, const std::string& outPath) {
+  startScan(MarkerDialect::ElementMarkers, ScanState::Header);
+  RewriteOutcome outcome;
+  {
+    CapturedMessages captured;
+    try {
+      outcome.written = processFdcFile(inPath, outPath) + finishPlacements();
+    } catch (const std::bad_alloc&) {
+      // What the entry point does when memory runs out.
+      finishPlacements();
+      outcome.written = -1;
+    }
+    fileHooks = platformFileHooks;
+    outcome.messages = captured.text();
+  }
+  outcome.output = readFile(outPath);
+  outcome.input = readFile(inPath);
+  outcome.outNames = filesIn(std::filesystem::path(outPath).parent_path().string());
+  return outcome;
+}

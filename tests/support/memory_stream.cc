@@ -1,0 +1,29 @@
+// Test support: streams over memory.
+#include "tests/support/memory_stream.h"
+
+#include <cstdlib>
+
+void openMemoryOutput(MemoryOutput& out) {
+  out.data = nullptr;
+  out.size = 0;
+  out.stream.file = open_memstream(&out.data, &out.size);
+  out.stream.failed = false;
+}
+
+std::string memoryText(MemoryOutput& out) {
+  std::fflush(out.stream.file);
+  return std::string(out.data, out.size);
+}
+
+void closeMemoryOutput(MemoryOutput& out) {
+  if (out.stream.file) std::fclose(out.stream.file);
+  std::free(out.data);
+  out.stream.file = nullptr;
+  out.data = nullptr;
+}
+
+FILE* openMemoryInput(const std::string& bytes) {
+  // A memory stream cannot be empty: an empty file stands in for no bytes.
+  if (bytes.empty()) return std::tmpfile();
+  return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+}
