@@ -1,10 +1,38 @@
 // The checked output stream over the file hooks.
 #include "platform/file_io.h"
 
+void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
+  out.buffer = buffer;
+  out.capacity = capacity;
+  out.used = 0;
+  if (out.file != nullptr) std::setvbuf(out.file, nullptr, _IONBF, 0);
+}
+
+bool drainOutput(OutputStream& out) {
+  if (out.used != 0 && !out.failed && !fileHooks.write(out.file, out.buffer, out.used))
+    out.failed = true;
+  out.used = 0;
+  return !out.failed;
+}
+
+void writeThrough(OutputStream& out, std::string_view bytes) {
+  if (!drainOutput(out)) return;
+  if (bytes.size() < out.capacity) {
+    std::memcpy(out.buffer, bytes.data(), bytes.size());
+    out.used = bytes.size();
+  } else if (!fileHooks.write(out.file, bytes.data(), bytes.size())) {
+    out.failed = true;
+  }
+}
+
+bool flushOutput(OutputStream& out) {
+  const bool drained = drainOutput(out);
+  return fileHooks.flush(out.file) && drained;
+}
+
 bool finishOutput(OutputStream& out) {
   if (out.file == nullptr) return false;
-  bool ok = !out.failed;
-  ok = fileHooks.flush(out.file) && ok;
+  bool ok = flushOutput(out);
   ok = ok && fileHooks.sync(out.file);
   ok = fileHooks.close(out.file) && ok;
   out.file = nullptr;
@@ -13,6 +41,7 @@ bool finishOutput(OutputStream& out) {
 }
 
 void abandonOutput(OutputStream& out) {
+  out.used = 0;
   if (out.file != nullptr) fileHooks.close(out.file);
   out.file = nullptr;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -50,15 +51,37 @@ struct OutputStream {
   // where things stand in it without reading the file back.
   void (*watch)(void* context, std::string_view bytes) = nullptr;
   void* watchContext = nullptr;
+  // Optional: the stream's own buffer. Records and lines are small; gathered here, they
+  // reach the file in one write of the whole buffer. Without it each write goes to the file.
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  size_t used = 0;
 };
+
+// Gives the stream its own buffer of `capacity` bytes; the file's stdio buffer is then
+// of no use and is turned off.
+void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity);
+
+// Hands what the stream's own buffer holds to the file; false once a write failed.
+bool drainOutput(OutputStream& out);
+
+// The slow path of writeBytes: the buffer is full, or the stream has none.
+void writeThrough(OutputStream& out, std::string_view bytes);
 
 inline void writeBytes(OutputStream& out, std::string_view bytes) {
   if (out.failed || bytes.empty()) return;
-  if (!fileHooks.write(out.file, bytes.data(), bytes.size()))
-    out.failed = true;
-  else if (out.watch != nullptr)
-    out.watch(out.watchContext, bytes);
+  if (out.watch != nullptr) out.watch(out.watchContext, bytes);
+  if (bytes.size() <= out.capacity - out.used) {
+    std::memcpy(out.buffer + out.used, bytes.data(), bytes.size());
+    out.used += bytes.size();
+  } else {
+    writeThrough(out, bytes);
+  }
 }
+
+// Hands everything written to the system (own buffer and stdio buffer); true only when no
+// write failed and the flush succeeded.
+bool flushOutput(OutputStream& out);
 
 // Flushes, syncs and closes; true only when all of it succeeded and no write had failed.
 bool finishOutput(OutputStream& out);

@@ -114,7 +114,7 @@ void startPendingElement(std::string& line, OutputStream& out) {
 }
 
 // A METHOD record, then the branch line that bound it; its body is copied next.
-void writeMethodRecord(std::string_view record, const std::string& name, const std::string& line,
+void writeMethodRecord(const RecordTemplate& record, const std::string& name, const std::string& line,
                        uint64_t& count, ScanState copyState, OutputStream& out) {
   ++count;
   writeRecord(out, record, {name, scanContext.capsuleName, name, name});

@@ -34,7 +34,9 @@ void followWrittenBytes(void* context, std::string_view bytes) {
         lineFeed != nullptr ? static_cast<const char*>(lineFeed) - bytes.data() + 1 : span;
     if (!pieces.prefixFailed && pieces.prefixMatched < CapsuleRecordStart.size()) {
       const size_t m = std::min(CapsuleRecordStart.size() - pieces.prefixMatched, n);
-      if (bytes.compare(0, m, CapsuleRecordStart.substr(pieces.prefixMatched, m)) == 0)
+      // Most pieces differ at their first byte: no compare call for them.
+      if (bytes[0] == CapsuleRecordStart[pieces.prefixMatched] &&
+          bytes.compare(0, m, CapsuleRecordStart.substr(pieces.prefixMatched, m)) == 0)
         pieces.prefixMatched += m;
       else
         pieces.prefixFailed = true;

@@ -3,33 +3,63 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
-void formatRecord(std::string& dest, std::string_view tmpl,
-                  std::initializer_list<RecordArg> args) {
-  // The literal text between placeholders is appended in runs, not byte by byte: records
-  // are written for every element, and this is on the path of each one.
-  auto arg = args.begin();
-  size_t runStart = 0;
-  for (size_t i = tmpl.find('%'); i != std::string_view::npos; i = tmpl.find('%', i + 1)) {
-    if (i + 1 >= tmpl.size() || (tmpl[i + 1] != 's' && tmpl[i + 1] != 'd') || arg == args.end())
-      continue;
-    dest.append(tmpl.substr(runStart, i - runStart));
-    if (arg->isNumber) {
-      char digits[24];
-      const char* end = std::to_chars(digits, digits + sizeof digits, arg->number).ptr;
-      dest.append(digits, static_cast<size_t>(end - digits));
-    } else {
-      dest.append(arg->text);
-    }
-    ++arg;
-    runStart = ++i + 1;
-  }
-  dest.append(tmpl.substr(runStart));
+namespace {
+
+// The most bytes `tmpl` filled with `args` can take.
+size_t recordBound(const RecordTemplate& tmpl, std::initializer_list<RecordArg> args) {
+  size_t bound = tmpl.text.size();
+  for (const RecordArg& arg : args) bound += arg.isNumber ? 20 : arg.text.size();
+  return bound;
 }
 
-void writeRecord(OutputStream& out, std::string_view tmpl,
+char* put(char* dest, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(dest, bytes.data(), bytes.size());
+  return dest + bytes.size();
+}
+
+// Fills the template into `dest`, which has room for recordBound bytes; returns the length.
+size_t fillRecord(char* dest, const RecordTemplate& tmpl, std::initializer_list<RecordArg> args) {
+  char* at = dest;
+  auto arg = args.begin();
+  for (int i = 0; i < tmpl.count; ++i) {
+    at = put(at, tmpl.literals[i]);
+    if (arg == args.end()) {
+      *at++ = '%';
+      *at++ = tmpl.kinds[i];
+    } else if (arg->isNumber) {
+      at = std::to_chars(at, at + 20, arg->number).ptr;
+      ++arg;
+    } else {
+      at = put(at, arg->text);
+      ++arg;
+    }
+  }
+  at = put(at, tmpl.literals[tmpl.count]);
+  return static_cast<size_t>(at - dest);
+}
+
+}  // namespace
+
+void formatRecord(std::string& dest, const RecordTemplate& tmpl,
+                  std::initializer_list<RecordArg> args) {
+  const size_t start = dest.size();
+  dest.resize(start + recordBound(tmpl, args));
+  dest.resize(start + fillRecord(&dest[start], tmpl, args));
+}
+
+void writeRecord(OutputStream& out, const RecordTemplate& tmpl,
                  std::initializer_list<RecordArg> args) {
+  if (out.failed) return;
+  if (recordBound(tmpl, args) <= out.capacity - out.used) {
+    char* start = out.buffer + out.used;
+    const size_t length = fillRecord(start, tmpl, args);
+    if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(start, length));
+    out.used += length;
+    return;
+  }
   static std::string record;
   record.clear();
   formatRecord(record, tmpl, args);

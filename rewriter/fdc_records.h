@@ -52,37 +52,58 @@ inline constexpr std::string_view ChainTransitionTag = "transition '";
 inline constexpr std::string_view ChainIdEnd = " SUM";
 inline constexpr std::string_view CapsuleRecordStart = "NODE TYPE=CAPSULE NAME=\"";
 
-// Output templates: %s is a text inserted unchanged, %d a number in signed decimal.
+// A record template, split once, when the program is built, into its literal runs and its
+// placeholders: %s is a text inserted unchanged, %d a number in signed decimal.
+struct RecordTemplate {
+  static constexpr int kMaxPlaceholders = 8;
+  constexpr RecordTemplate(std::string_view t) : text(t) {
+    size_t runStart = 0;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+      if (t[i] != '%' || (t[i + 1] != 's' && t[i + 1] != 'd') || count == kMaxPlaceholders)
+        continue;
+      literals[count] = t.substr(runStart, i - runStart);
+      kinds[count++] = t[i + 1];
+      runStart = ++i + 1;
+    }
+    literals[count] = t.substr(runStart);
+  }
+  std::string_view text;
+  std::string_view literals[kMaxPlaceholders + 1] = {};  // before each placeholder, then after
+  char kinds[kMaxPlaceholders] = {};                      // 's' or 'd'
+  int count = 0;
+};
+
+// Output templates and fixed output lines.
 inline constexpr std::string_view HeaderLineInsert = " Tarvex ";
 inline constexpr std::string_view StatesLevelLine = "   (\"&States\"=0,\n";
 inline constexpr std::string_view TransitionsLevelLine = "    \"&Transitions\"=1),\n";
-inline constexpr std::string_view CapsuleRecord = "NODE TYPE=CAPSULE NAME=\"%s\"@\n\n";
+inline constexpr RecordTemplate CapsuleRecord{"NODE TYPE=CAPSULE NAME=\"%s\"@\n\n"};
 inline constexpr std::string_view UnknownCapsuleRecord =
     "NODE TYPE=CAPSULE NAME=\"Unknown Capsule\"@\n\n";
-inline constexpr std::string_view StateRecord =
-    "\n@NODE TYPE=STATE NAME=\"%s\"@State @BRANCH MARK=TB ID=%d SUM=0@'%s'@/BRANCH@@/NODE@\n";
-inline constexpr std::string_view ExitActionRecord =
-    "@NODE TYPE=METHOD NAME=\"Exit of %s\" LINK NAME=\"%s,X%s\"@Exit Action of '%s'\n";
-inline constexpr std::string_view EntryActionRecord =
-    "@NODE TYPE=METHOD NAME=\"Entry of %s\" LINK NAME=\"%s,T%s\"@Entry Action of '%s'\n";
-inline constexpr std::string_view OperationRecord =
-    "@NODE TYPE=METHOD NAME=\"%s\" LINK NAME=\"%s,T%s\"@Operation '%s'\n";
-inline constexpr std::string_view TransitionRecordHead =
-    "@NODE TYPE=TRANSITION NAME=\"%s\"@Transition @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH";
-inline constexpr std::string_view ChoicePointRecordHead =
-    "@NODE TYPE=CHOICE_POINT NAME=\"%s\"@ChoicePoint @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH";
-inline constexpr std::string_view GuardRecordHead = "@NODE TYPE=CHOICE_POINT NAME=\"Guard on %s\"";
-inline constexpr std::string_view LinkClause = " LINK NAME=\"%s,T%s\"";
-inline constexpr std::string_view GuardLabel = "@Guard on '%s'\n";
+inline constexpr RecordTemplate StateRecord{
+    "\n@NODE TYPE=STATE NAME=\"%s\"@State @BRANCH MARK=TB ID=%d SUM=0@'%s'@/BRANCH@@/NODE@\n"};
+inline constexpr RecordTemplate ExitActionRecord{
+    "@NODE TYPE=METHOD NAME=\"Exit of %s\" LINK NAME=\"%s,X%s\"@Exit Action of '%s'\n"};
+inline constexpr RecordTemplate EntryActionRecord{
+    "@NODE TYPE=METHOD NAME=\"Entry of %s\" LINK NAME=\"%s,T%s\"@Entry Action of '%s'\n"};
+inline constexpr RecordTemplate OperationRecord{
+    "@NODE TYPE=METHOD NAME=\"%s\" LINK NAME=\"%s,T%s\"@Operation '%s'\n"};
+inline constexpr RecordTemplate TransitionRecordHead{
+    "@NODE TYPE=TRANSITION NAME=\"%s\"@Transition @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH"};
+inline constexpr RecordTemplate ChoicePointRecordHead{
+    "@NODE TYPE=CHOICE_POINT NAME=\"%s\"@ChoicePoint @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH"};
+inline constexpr RecordTemplate GuardRecordHead{"@NODE TYPE=CHOICE_POINT NAME=\"Guard on %s\""};
+inline constexpr RecordTemplate LinkClause{" LINK NAME=\"%s,T%s\""};
+inline constexpr RecordTemplate GuardLabel{"@Guard on '%s'\n"};
 inline constexpr std::string_view RecordHeadEnd = "@\n";
-inline constexpr std::string_view JumpRecord =
-    "@BRANCH MARK=TB ID=%d SUM=1 JUMP NAME=%s@%s@/JUMP /BRANCH /NODE@\n";
+inline constexpr RecordTemplate JumpRecord{
+    "@BRANCH MARK=TB ID=%d SUM=1 JUMP NAME=%s@%s@/JUMP /BRANCH /NODE@\n"};
 inline constexpr std::string_view NodeEnd = "@/NODE@\n";
-inline constexpr std::string_view ChainTransitionRecord =
+inline constexpr RecordTemplate ChainTransitionRecord{
     "@NODE TYPE=TRANSITION NAME=\"%s\"@Transition @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH"
-    " LINK NAME=\"%s,T%s\"@\n";
-inline constexpr std::string_view ChainEndRecord =
-    "@BRANCH MARK=TB ID=%s SUM=20@{\n@COMMENT@ @/COMMENT@\n}@/BRANCH@@/NODE@\n\n";
+    " LINK NAME=\"%s,T%s\"@\n"};
+inline constexpr RecordTemplate ChainEndRecord{
+    "@BRANCH MARK=TB ID=%s SUM=20@{\n@COMMENT@ @/COMMENT@\n}@/BRANCH@@/NODE@\n\n"};
 inline constexpr std::string_view TreeEnd = "@/NODE /RIK@\n";
 
 // Written limits that shape the output.
@@ -100,12 +121,15 @@ struct RecordArg {
   bool isNumber = false;
 };
 
-// Fills `tmpl` with `args` in order and writes it. Texts are inserted byte for byte; a "%"
-// inside them is never read as a placeholder.
-void writeRecord(OutputStream& out, std::string_view tmpl, std::initializer_list<RecordArg> args);
+// Fills `tmpl` with `args` in order and writes it, straight into the stream's own buffer
+// where it has room. Texts are inserted byte for byte; a "%" inside them is never read as a
+// placeholder. A placeholder without an argument stays as it is written.
+void writeRecord(OutputStream& out, const RecordTemplate& tmpl,
+                 std::initializer_list<RecordArg> args);
 
 // The same, appended to `dest` instead of written.
-void formatRecord(std::string& dest, std::string_view tmpl, std::initializer_list<RecordArg> args);
+void formatRecord(std::string& dest, const RecordTemplate& tmpl,
+                  std::initializer_list<RecordArg> args);
 
 // A number in a line as the decimal conversion reads it: white space skipped, an optional
 // sign, then the digits up to the first other character.

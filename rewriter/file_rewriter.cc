@@ -43,14 +43,10 @@ struct FilePlacement {
   int placedEarlier = 0;    // earlier files' outputs placed meanwhile
 };
 
-// Sections are written in many small records and lines. A stream buffer far larger than a
-// disk block lets each write(2) carry a quarter of a mebibyte instead of 4 KiB. One
-// temporary and one working file are open at a time, so each has one buffer for the run.
+// Sections are written in many small records and lines. A buffer far larger than a disk
+// block lets each write(2) carry a quarter of a mebibyte instead of 4 KiB. One temporary
+// and one working file are open at a time, so each has one buffer for the run.
 constexpr size_t kOutputBufferSize = 1 << 18;
-
-void useOutputBuffer(FILE* file, char* buffer) {
-  if (file != nullptr) std::setvbuf(file, buffer, _IOFBF, kOutputBufferSize);
-}
 
 void startWriteback(FILE* file) {
   if (fileHooks.startWriteback != nullptr) fileHooks.startWriteback(file);
@@ -75,7 +71,13 @@ bool mayMoveTemporary(const FilePlacement& pl) {
 // the disk, so the sync before the move has little left to wait for.
 void followTemporaryBytes(void* context, std::string_view bytes) {
   FilePlacement& pl = *static_cast<FilePlacement*>(context);
-  followWrittenBytes(&pl.pieces, bytes);
+  // Once every STATE record of the section is written inline, none is inserted later and
+  // only the count of bytes is still of use.
+  const ScanContext& ctx = scanContext;
+  if (ctx.stateListLength < ctx.inlineStateCount)
+    pl.pieces.written += bytes.size();
+  else
+    followWrittenBytes(&pl.pieces, bytes);
   if (pl.pieces.written - pl.writebackFrom < kOutputBufferSize) return;
   pl.writebackFrom = pl.pieces.written;
   if (mayMoveTemporary(pl)) startWriteback(pl.temp.file);
@@ -92,7 +94,7 @@ bool openWorkingFile(FilePlacement& pl) {
   pl.work.file = createWorkingFile(pl.workPath);
   pl.work.failed = false;
   static char workBuffer[kOutputBufferSize];
-  useOutputBuffer(pl.work.file, workBuffer);
+  useOwnBuffer(pl.work, workBuffer, kOutputBufferSize);
   return pl.work.file != nullptr;
 }
 
@@ -121,7 +123,7 @@ void placeSection(FilePlacement& pl, SectionResult result) {
     discardOutput(pl.temp, pl.tempPath);
     return;
   }
-  if (pl.temp.failed || !fileHooks.flush(pl.temp.file)) reportPlacementFailure(pl);
+  if (!flushOutput(pl.temp)) reportPlacementFailure(pl);
   if (pl.failed) {
     discardOutput(pl.temp, pl.tempPath);
     return;
@@ -140,7 +142,7 @@ void placeSection(FilePlacement& pl, SectionResult result) {
   appendToWorkingFile(pl, statesAllInline);
   if (pl.work.failed)
     reportPlacementFailure(pl);
-  else if (result == SectionResult::NextSection)
+  else if (result == SectionResult::NextSection && drainOutput(pl.work))
     startWriteback(pl.work.file);  // written while the next section is scanned
   discardOutput(pl.temp, pl.tempPath);
 }
@@ -150,7 +152,7 @@ void placeSection(FilePlacement& pl, SectionResult result) {
 int handOver(FilePlacement& pl) {
   OutputStream& done = pl.moveTemp ? pl.temp : pl.work;
   const std::string& from = pl.moveTemp ? pl.tempPath : pl.workPath;
-  if (done.failed || !fileHooks.flush(done.file)) {
+  if (!flushOutput(done)) {
     reportPlacementFailure(pl);
     return 0;
   }
@@ -179,7 +181,7 @@ bool startTemporaryFile(FilePlacement& pl) {
   pl.temp.file = createTemporaryFile(pl.tempPath);
   pl.temp.failed = false;
   static char tempBuffer[kOutputBufferSize];
-  useOutputBuffer(pl.temp.file, tempBuffer);
+  useOwnBuffer(pl.temp, tempBuffer, kOutputBufferSize);
   startCapsulePieces(pl.pieces);
   pl.writebackFrom = 0;
   pl.temp.watch = followTemporaryBytes;

@@ -148,7 +148,7 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
   const Fault faults[] = {
       {"a write fails", BeforeSummary, [] {
          fileHooks.write = [](FILE* f, const void* d, size_t n) {
-           return ++calls < 5 && platformFileHooks.write(f, d, n);
+           return ++calls < 2 && platformFileHooks.write(f, d, n);
          };
        }},
       {"the flush fails", BeforeSummary, [] { fileHooks.flush = [](FILE*) { return false; }; }},

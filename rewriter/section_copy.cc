@@ -9,6 +9,8 @@
 
 void copyFileRange(FILE* from, uint64_t offset, uint64_t length, OutputStream& to) {
   if (to.failed || length == 0) return;
+  // What the stream gathered goes first, so the copied bytes land after it.
+  if (!drainOutput(to)) return;
   long long copied = fileHooks.copyRange != nullptr
                          ? fileHooks.copyRange(from, offset, length, to.file)
                          : 0;
