@@ -8,9 +8,16 @@ void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
   if (out.file != nullptr) std::setvbuf(out.file, nullptr, _IONBF, 0);
 }
 
+namespace {
+// Writes to the file, shown to the watch first.
+void handOver(OutputStream& out, const char* data, size_t size) {
+  if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(data, size));
+  if (!fileHooks.write(out.file, data, size)) out.failed = true;
+}
+}  // namespace
+
 bool drainOutput(OutputStream& out) {
-  if (out.used != 0 && !out.failed && !fileHooks.write(out.file, out.buffer, out.used))
-    out.failed = true;
+  if (out.used != 0 && !out.failed) handOver(out, out.buffer, out.used);
   out.used = 0;
   return !out.failed;
 }
@@ -20,8 +27,8 @@ void writeThrough(OutputStream& out, std::string_view bytes) {
   if (bytes.size() < out.capacity) {
     std::memcpy(out.buffer, bytes.data(), bytes.size());
     out.used = bytes.size();
-  } else if (!fileHooks.write(out.file, bytes.data(), bytes.size())) {
-    out.failed = true;
+  } else {
+    handOver(out, bytes.data(), bytes.size());
   }
 }
 

@@ -47,8 +47,8 @@ extern const FileHooks platformFileHooks;
 struct OutputStream {
   FILE* file = nullptr;
   bool failed = false;
-  // Optional: sees every byte written, in order, so that a reader of the stream can note
-  // where things stand in it without reading the file back.
+  // Optional: sees every byte written, in order, as it is handed to the file, so that a
+  // reader of the stream can note where things stand in it without reading the file back.
   void (*watch)(void* context, std::string_view bytes) = nullptr;
   void* watchContext = nullptr;
   // Optional: the stream's own buffer. Records and lines are small; gathered here, they
@@ -70,7 +70,6 @@ void writeThrough(OutputStream& out, std::string_view bytes);
 
 inline void writeBytes(OutputStream& out, std::string_view bytes) {
   if (out.failed || bytes.empty()) return;
-  if (out.watch != nullptr) out.watch(out.watchContext, bytes);
   if (bytes.size() <= out.capacity - out.used) {
     std::memcpy(out.buffer + out.used, bytes.data(), bytes.size());
     out.used += bytes.size();

@@ -54,10 +54,7 @@ void writeRecord(OutputStream& out, const RecordTemplate& tmpl,
                  std::initializer_list<RecordArg> args) {
   if (out.failed) return;
   if (recordBound(tmpl, args) <= out.capacity - out.used) {
-    char* start = out.buffer + out.used;
-    const size_t length = fillRecord(start, tmpl, args);
-    if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(start, length));
-    out.used += length;
+    out.used += fillRecord(out.buffer + out.used, tmpl, args);
     return;
   }
   static std::string record;
