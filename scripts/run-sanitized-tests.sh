@@ -12,3 +12,11 @@ asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization
 export ASAN_OPTIONS=$asan:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The placing thread under ThreadSanitizer: the end-to-end scenarios and the rewriter's own
+# tests, which run it on every file. (The two long process-level scenarios, concurrent runs
+# and kills, add nothing a shorter run does not show about the threads.)
+tsan_build=${TSAN_BUILD_DIR:-build-tsan}
+BUILD_DIR=$tsan_build bash scripts/build.sh -DTARVEXCOV_SANITIZE=thread -DCMAKE_CXX_FLAGS=-Werror
+TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --test-dir "$tsan_build" --output-on-failure \
+  -j "$(nproc)" -R 'golden|faults|exit-status|FileRewriter' -E 'concurrent-runs|kill-during'

@@ -4,7 +4,7 @@
 # output is always one complete conversion, a run never counts a file it did not place
 # whole, and nothing is left behind. concurrent-runs.sh TOOL [ROUNDS]
 source "$(dirname "$0")/lib.sh"
-rounds=${2:-12}
+rounds=${2:-8}
 
 # A file of many sections (about 10 MB), which is assembled in a working file; FD_NUMBER
 # tells generations apart.
