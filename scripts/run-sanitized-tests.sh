@@ -19,4 +19,4 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 tsan_build=${TSAN_BUILD_DIR:-build-tsan}
 BUILD_DIR=$tsan_build bash scripts/build.sh -DTARVEXCOV_SANITIZE=thread -DCMAKE_CXX_FLAGS=-Werror
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --test-dir "$tsan_build" --output-on-failure \
-  -j "$(nproc)" -R 'golden|faults|exit-status|FileRewriter' -E 'concurrent-runs|kill-during'
+  -j "$(nproc)" -R 'golden|faults|exit-status|FileRewriter|DurablePlacement' -E 'concurrent-runs|kill-during'
