@@ -5,7 +5,14 @@ void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
   out.buffer = buffer;
   out.capacity = capacity;
   out.used = 0;
+  out.handedOver = 0;
   if (out.file != nullptr) std::setvbuf(out.file, nullptr, _IONBF, 0);
+}
+
+void useGrowingBuffer(OutputStream& out, std::vector<char>& storage, size_t limit) {
+  useOwnBuffer(out, storage.data(), storage.size() < limit ? storage.size() : limit);
+  out.growable = &storage;
+  out.growLimit = limit;
 }
 
 namespace {
@@ -13,6 +20,20 @@ namespace {
 void handOver(OutputStream& out, const char* data, size_t size) {
   if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(data, size));
   if (!fileHooks.write(out.file, data, size)) out.failed = true;
+  out.handedOver += size;
+}
+
+// Grows the own buffer to take `more` bytes, while it may; false when it may not.
+bool growBuffer(OutputStream& out, size_t more) {
+  if (out.growable == nullptr || out.handedOver != 0 || out.used + more > out.growLimit)
+    return false;
+  size_t size = out.capacity * 2;
+  if (size < out.used + more) size = out.used + more;
+  if (size > out.growLimit) size = out.growLimit;
+  out.growable->resize(size);
+  out.buffer = out.growable->data();
+  out.capacity = size;
+  return true;
 }
 }  // namespace
 
@@ -23,6 +44,11 @@ bool drainOutput(OutputStream& out) {
 }
 
 void writeThrough(OutputStream& out, std::string_view bytes) {
+  if (growBuffer(out, bytes.size())) {
+    std::memcpy(out.buffer + out.used, bytes.data(), bytes.size());
+    out.used += bytes.size();
+    return;
+  }
   if (!drainOutput(out)) return;
   if (bytes.size() < out.capacity) {
     std::memcpy(out.buffer, bytes.data(), bytes.size());

@@ -3,10 +3,12 @@
 // remembers its first write error.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct FileHooks {
   FILE* (*open)(const char* path, const char* mode);
@@ -56,11 +58,19 @@ struct OutputStream {
   char* buffer = nullptr;
   size_t capacity = 0;
   size_t used = 0;
+  // Optional: the own buffer's storage, which may grow up to `growLimit` bytes while nothing
+  // has reached the file yet, so that a whole section can stay in memory.
+  std::vector<char>* growable = nullptr;
+  size_t growLimit = 0;
+  uint64_t handedOver = 0;  // bytes handed to the file so far
 };
 
 // Gives the stream its own buffer of `capacity` bytes; the file's stdio buffer is then
 // of no use and is turned off.
 void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity);
+
+// The same with `storage`, which may grow up to `limit` bytes, as the own buffer.
+void useGrowingBuffer(OutputStream& out, std::vector<char>& storage, size_t limit);
 
 // Hands what the stream's own buffer holds to the file; false once a write failed.
 bool drainOutput(OutputStream& out);

@@ -5,6 +5,7 @@
 #include "rewriter/file_rewriter.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "driver/message_output.h"
 #include "platform/platform.h"
@@ -88,32 +89,73 @@ void reportPlacementFailure(FilePlacement& pl) {
   pl.failed = true;
 }
 
+// The buffer of the stream that sections are placed into: the working file, or the
+// temporary file when a section kept in memory becomes the output there.
+char placingBuffer[kOutputBufferSize];
+
 // Opens the working file for the first section that goes into it.
 bool openWorkingFile(FilePlacement& pl) {
   if (pl.work.file != nullptr) return true;
   pl.work.file = createWorkingFile(pl.workPath);
   pl.work.failed = false;
-  static char workBuffer[kOutputBufferSize];
-  useOwnBuffer(pl.work, workBuffer, kOutputBufferSize);
+  useOwnBuffer(pl.work, placingBuffer, kOutputBufferSize);
   return pl.work.file != nullptr;
 }
 
-// Appends the section just scanned to the working file, its deferred STATE records in place.
-void appendToWorkingFile(FilePlacement& pl, bool statesAllInline) {
-  finishCapsulePieces(pl.pieces);
-  if (statesAllInline) {
-    copyFileRange(pl.temp.file, 0, pl.pieces.written, pl.work);
-  } else if (!copyWithStateRecords(pl.temp.file, pl.pieces, pl.work)) {
-    // Records after more capsule pieces than were noted: the line pass places them.
-    LineReader source;
-    if (std::fseek(pl.temp.file, 0, SEEK_SET) != 0) {
-      pl.work.failed = true;
-    } else {
-      startReading(source, pl.temp.file);
-      insertStateRecords(source, pl.work);
-      if (source.failed) pl.work.failed = true;
-    }
+// The section just scanned is still whole in the temporary file's buffer.
+bool sectionInMemory(const FilePlacement& pl) {
+  return pl.temp.handedOver == 0 && !pl.temp.failed;
+}
+
+// Records after more capsule pieces than were noted: the line pass over the temporary file
+// places them.
+void placeByLinePass(FilePlacement& pl, OutputStream& to) {
+  pl.temp.watch = nullptr;  // its pieces were followed already
+  LineReader source;
+  if (!flushOutput(pl.temp) || std::fseek(pl.temp.file, 0, SEEK_SET) != 0) {
+    to.failed = true;
+    return;
   }
+  startReading(source, pl.temp.file);
+  insertStateRecords(source, to);
+  if (source.failed) to.failed = true;
+}
+
+// Appends the section just scanned to `to`, its deferred STATE records in place: from memory
+// when it is all there, else from the temporary file.
+void appendSection(FilePlacement& pl, bool statesAllInline, OutputStream& to) {
+  const bool inMemory = sectionInMemory(pl);
+  const std::string_view bytes(pl.temp.buffer, inMemory ? pl.temp.used : 0);
+  if (inMemory && statesAllInline) pl.pieces.written = bytes.size();
+  if (inMemory && !statesAllInline) followWrittenBytes(&pl.pieces, bytes);
+  finishCapsulePieces(pl.pieces);
+  const SectionSource source = inMemory ? SectionSource(bytes) : SectionSource(pl.temp.file);
+  if (statesAllInline)
+    copySectionRange(source, 0, pl.pieces.written, to);
+  else if (!copyWithStateRecords(source, pl.pieces, to))
+    placeByLinePass(pl, to);
+}
+
+// The file's only placed section becomes the output in its temporary file: as it is when its
+// STATE records are all inline, or else written there from memory with its records.
+void placeInTemporary(FilePlacement& pl, bool statesAllInline) {
+  bool ok;
+  if (statesAllInline) {
+    ok = flushOutput(pl.temp);
+  } else {
+    OutputStream out;
+    out.file = pl.temp.file;
+    useOwnBuffer(out, placingBuffer, kOutputBufferSize);
+    appendSection(pl, false, out);
+    pl.temp.used = 0;
+    ok = flushOutput(out);
+  }
+  if (!ok) {
+    reportPlacementFailure(pl);
+    discardOutput(pl.temp, pl.tempPath);
+    return;
+  }
+  pl.moveTemp = true;
 }
 
 // Puts the section just scanned into the new output.
@@ -123,15 +165,16 @@ void placeSection(FilePlacement& pl, SectionResult result) {
     discardOutput(pl.temp, pl.tempPath);
     return;
   }
-  if (!flushOutput(pl.temp)) reportPlacementFailure(pl);
+  const bool inMemory = sectionInMemory(pl);
+  if (!inMemory && !flushOutput(pl.temp)) reportPlacementFailure(pl);
   if (pl.failed) {
     discardOutput(pl.temp, pl.tempPath);
     return;
   }
   const bool statesAllInline = ctx.stateListLength < ctx.inlineStateCount;
-  if (mayMoveTemporary(pl) && result != SectionResult::NextSection) {
-    // The file's only placed section is complete as scanned: it becomes the output as it is.
-    pl.moveTemp = true;
+  if (kTemporaryFileIsOutputText && pl.work.file == nullptr &&
+      result != SectionResult::NextSection && (statesAllInline || inMemory)) {
+    placeInTemporary(pl, statesAllInline);
     return;
   }
   if (!openWorkingFile(pl)) {
@@ -139,7 +182,7 @@ void placeSection(FilePlacement& pl, SectionResult result) {
     discardOutput(pl.temp, pl.tempPath);
     return;
   }
-  appendToWorkingFile(pl, statesAllInline);
+  appendSection(pl, statesAllInline, pl.work);
   if (pl.work.failed)
     reportPlacementFailure(pl);
   else if (result == SectionResult::NextSection && drainOutput(pl.work))
@@ -180,8 +223,8 @@ void printSectionMessage(SectionResult result) {
 bool startTemporaryFile(FilePlacement& pl) {
   pl.temp.file = createTemporaryFile(pl.tempPath);
   pl.temp.failed = false;
-  static char tempBuffer[kOutputBufferSize];
-  useOwnBuffer(pl.temp, tempBuffer, kOutputBufferSize);
+  static std::vector<char> tempMemory(kOutputBufferSize);
+  useGrowingBuffer(pl.temp, tempMemory, sectionMemoryLimit);
   startCapsulePieces(pl.pieces);
   pl.writebackFrom = 0;
   pl.temp.watch = followTemporaryBytes;
@@ -244,6 +287,8 @@ int rewriteFile(const std::string& inPath, const std::string& outPath) {
 }
 
 }  // namespace
+
+size_t sectionMemoryLimit = 16 << 20;
 
 int processFdcFile(const std::string& inPath, const std::string& outPath) {
   const int placed = rewriteFile(inPath, outPath);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "platform/file_io.h"
 #include "platform/platform.h"
+#include "rewriter/file_rewriter.h"
 #include "tests/support/file_rewrite.h"
 #include "tests/support/scratch_files.h"
 
@@ -49,6 +51,12 @@ const std::string kThreeSections =
     "@BRANCH MARK=TB ID=3 SUM=0@{\n";
 
 // One section whose STATE records are all inline: its temporary file is moved into place.
+const std::string kOneDeferredSection =
+    "VE 3\nFD 7\n" + kPrologue +
+    "NODE TYPE=FILE NAME=\"a.cpp\"@@ALT@//{{{ZMT classifier 'M::A'\n"
+    "//{{{ZMT state 'S1'\n"
+    "@BRANCH MARK=TB ID=1 SUM=0@{\n";
+
 const std::string kOneInlineSection =
     "VE 3\nFD 7\n" + kPrologue +
     "NODE TYPE=FILE NAME=\"c.cpp\"@@ALT@//{{{ZMT classifier 'M::C'\n"
@@ -356,18 +364,30 @@ class FileRewriterFaults : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(FileRewriterFaults, AnyFailingCallKeepsThePreviousOutputOrPlacesTheWholeNewOne) {
-  for (const std::string* input : {&kThreeSections, &kOneInlineSection}) {
-    SCOPED_TRACE(input == &kThreeSections ? "three sections" : "one inline section");
-    sweep(*input, false);
+// Each input with its sections kept in memory, and written to their temporary files as
+// they are scanned (a limit of a few bytes).
+void sweepEach(const std::function<void(const std::string& input)>& sweep) {
+  struct Input { const char* what; const std::string* text; };
+  const Input inputs[] = {{"three sections", &kThreeSections},
+                          {"one deferred section", &kOneDeferredSection},
+                          {"one inline section", &kOneInlineSection}};
+  const size_t limit = sectionMemoryLimit;
+  for (const size_t memory : {limit, size_t{16}}) {
+    sectionMemoryLimit = memory;
+    for (const Input& input : inputs) {
+      SCOPED_TRACE(std::string(input.what) + ", " + std::to_string(memory) + " bytes in memory");
+      sweep(*input.text);
+    }
   }
+  sectionMemoryLimit = limit;
+}
+
+TEST_F(FileRewriterFaults, AnyFailingCallKeepsThePreviousOutputOrPlacesTheWholeNewOne) {
+  sweepEach([this](const std::string& input) { sweep(input, false); });
 }
 
 TEST_F(FileRewriterFaults, RunningOutOfMemoryAnywhereLeavesNoWorkingFile) {
-  for (const std::string* input : {&kThreeSections, &kOneInlineSection}) {
-    SCOPED_TRACE(input == &kThreeSections ? "three sections" : "one inline section");
-    sweep(*input, true);
-  }
+  sweepEach([this](const std::string& input) { sweep(input, true); });
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
     const char* what;
     Told told;
     void (*inject)();
+    int sections = 1;  // a file of one section becomes the output without a working file
   };
   static int calls;
   static FILE* input;
@@ -148,7 +149,7 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
   const Fault faults[] = {
       {"a write fails", BeforeSummary, [] {
          fileHooks.write = [](FILE* f, const void* d, size_t n) {
-           return ++calls < 2 && platformFileHooks.write(f, d, n);
+           return ++calls < 1 && platformFileHooks.write(f, d, n);
          };
        }},
       {"the flush fails", BeforeSummary, [] { fileHooks.flush = [](FILE*) { return false; }; }},
@@ -165,7 +166,7 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
          fileHooks.open = [](const char* path, const char* mode) -> FILE* {
            return path == workPath ? nullptr : platformFileHooks.open(path, mode);
          };
-       }},
+       }, 2},
       {"the input delivers its first 40 bytes, then fails", InsteadOfSummary, [] {
          fileHooks.open = [](const char* path, const char* mode) {
            FILE* file = platformFileHooks.open(path, mode);
@@ -180,7 +181,12 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.what);
-    const Scratch scratch(sectionText("VE 3\n"), "previous output\n");
+    std::string text, summaries;
+    for (int i = 0; i < fault.sections; ++i) {
+      text += sectionText("VE 3\n");
+      summaries += kSummary;
+    }
+    const Scratch scratch(text, "previous output\n");
     calls = 0;
     input = nullptr;
     workPath = workingPathFor(scratch.out);
@@ -189,8 +195,8 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
     EXPECT_EQ(got.written, 0);
     const std::string failure = "TarvexCov: Unable to create the file " + scratch.out + " !\n";
     switch (fault.told) {
-      case BeforeSummary: EXPECT_EQ(got.messages, failure + kSummary); break;
-      case AfterSummary: EXPECT_EQ(got.messages, kSummary + failure); break;
+      case BeforeSummary: EXPECT_EQ(got.messages, failure + summaries); break;
+      case AfterSummary: EXPECT_EQ(got.messages, summaries + failure); break;
       case InsteadOfSummary:
         EXPECT_EQ(got.messages, "TarvexCov: Unable to open the file " + scratch.in + " !\n");
         break;
@@ -220,14 +226,21 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
       {sectionText("VE 3\n") + "VE 4\nFD 41\n@RIK\n" + inlineSection, "FD 41\n", kConverted, 1},
       {"VE 3\nFD 42\n" + inlineSection, "FD 42\n", "FD 42\n", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    const RewriteOutcome got = Scratch(c.input, c.previous).rewrite();
-    EXPECT_EQ(got.written, c.written);
-    EXPECT_EQ(got.output, c.expected);
-    EXPECT_EQ(got.outNames, (std::vector<std::string>{"in.fdc", "out.fdc"}));
-    EXPECT_EQ(got.input, c.input);
+  // Sections kept in memory, and sections that go to their temporary file as they are
+  // written (a limit of a few bytes), give the same output.
+  const size_t limit = sectionMemoryLimit;
+  for (const size_t memory : {limit, size_t{16}}) {
+    sectionMemoryLimit = memory;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(memory) + " bytes in memory: " + c.input);
+      const RewriteOutcome got = Scratch(c.input, c.previous).rewrite();
+      EXPECT_EQ(got.written, c.written);
+      EXPECT_EQ(got.output, c.expected);
+      EXPECT_EQ(got.outNames, (std::vector<std::string>{"in.fdc", "out.fdc"}));
+      EXPECT_EQ(got.input, c.input);
+    }
   }
+  sectionMemoryLimit = limit;
 }
 
 // Writing to the disk starts early only for a file that becomes the output: the temporary

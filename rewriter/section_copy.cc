@@ -1,5 +1,6 @@
-// The copy of placed sections. The bulk of a section is copied by the operating system from
-// the temporary file; only the STATE records pass through the program.
+// The copy of placed sections. A section kept in memory is written as it is; the bulk of a
+// larger one is copied by the operating system from its temporary file. Either way the STATE
+// records are written between the ranges.
 #include "rewriter/section_copy.h"
 
 #include <algorithm>
@@ -38,11 +39,20 @@ void copyFileRange(FILE* from, uint64_t offset, uint64_t length, OutputStream& t
   }
 }
 
-bool copyWithStateRecords(FILE* from, const CapsulePieces& pieces, OutputStream& to) {
+void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t length,
+                      OutputStream& to) {
+  if (from.file != nullptr)
+    copyFileRange(from.file, offset, length, to);
+  else
+    writeBytes(to, from.memory.substr(static_cast<size_t>(offset), static_cast<size_t>(length)));
+}
+
+bool copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
+                          OutputStream& to) {
   ScanContext& ctx = scanContext;
   const uint64_t count = ctx.stateList.items.size();
   if (count == 0) {
-    copyFileRange(from, 0, pieces.written, to);
+    copySectionRange(from, 0, pieces.written, to);
     return true;
   }
   // As in the line pass, the m-th capsule piece numbers the elements from
@@ -57,7 +67,7 @@ bool copyWithStateRecords(FILE* from, const CapsulePieces& pieces, OutputStream&
 
   uint64_t copied = 0;
   for (uint64_t m = 0; m < withRecords; ++m) {
-    copyFileRange(from, copied, pieces.ends[m] - copied, to);
+    copySectionRange(from, copied, pieces.ends[m] - copied, to);
     copied = pieces.ends[m];
     const uint64_t start = first + m * count;
     for (uint64_t i = 0; i < count && start + i <= ctx.stateListLength; ++i) {
@@ -65,7 +75,7 @@ bool copyWithStateRecords(FILE* from, const CapsulePieces& pieces, OutputStream&
       writeRecord(to, StateRecord, {element.name, element.branchId, element.name});
     }
   }
-  copyFileRange(from, copied, pieces.written - copied, to);
+  copySectionRange(from, copied, pieces.written - copied, to);
   ctx.inlineStateCount = first + pieces.count * count;
   return true;
 }

@@ -1,9 +1,10 @@
-// Appends a scanned section from its temporary file to the working file: in ranges that the
-// operating system copies, with the deferred STATE records written between them.
+// Appends a scanned section to the new output: from memory, or from its temporary file in
+// ranges that the operating system copies, with the deferred STATE records written between.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/file_io.h"
 #include "rewriter/capsule_pieces.h"
@@ -12,9 +13,22 @@
 // they could not all be copied.
 void copyFileRange(FILE* from, uint64_t offset, uint64_t length, OutputStream& to);
 
-// Appends the whole temporary file, whose pieces were followed in `pieces`, to `to` with the
+// Where a scanned section is: its bytes in memory, or else in its temporary file.
+struct SectionSource {
+  SectionSource(FILE* f) : file(f) {}
+  SectionSource(std::string_view bytes) : memory(bytes) {}
+  FILE* file = nullptr;
+  std::string_view memory;
+};
+
+// Appends `length` bytes of the section, from `offset` on, to `to`.
+void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t length,
+                      OutputStream& to);
+
+// Appends the whole section, whose pieces were followed in `pieces`, to `to` with the
 // STATE records of the section's state list after the capsule pieces, exactly as the line
 // pass insertStateRecords writes them, and raises the scan context's inlineStateCount as
 // that pass does. False, with nothing written, when the records belong after more capsule
 // pieces than were noted: then the line pass has to do it.
-bool copyWithStateRecords(FILE* from, const CapsulePieces& pieces, OutputStream& to);
+bool copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
+                          OutputStream& to);

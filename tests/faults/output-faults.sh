@@ -72,8 +72,8 @@ else
   echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
 fi
 
-# A real full disk, where a small file system can be mounted: the section's temporary file
-# (about 200 KB) still fits, the working file that it is copied into does not.
+# A real full disk, where a small file system can be mounted: the previous output fits, the
+# new one (about 200 KB) does not.
 begin_case disk-full-small-file-system
 mkdir -p in out
 { cat <<'HEAD'
@@ -91,7 +91,7 @@ HEAD
     printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n" "$i" "$i"
     printf "  step();\n}@/BRANCH@@/NODE@\n"
   done; } > in/Big.fdc
-if mount -t tmpfs -o size=320k tarvexcov-full out 2>/dev/null; then
+if mount -t tmpfs -o size=128k tarvexcov-full out 2>/dev/null; then
   previous_text Big.fdc > out/Big.fdc
   run_tool in out "$version"
   { run_header in out
