@@ -4,8 +4,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(TARVEXCOV_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TARVEXCOV_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${TARVEXCOV_MINGW_PREFIX}-g++)
+# The POSIX thread model: the placing thread needs std::thread, which the win32 model of
+# these compilers lacks.
+set(CMAKE_C_COMPILER ${TARVEXCOV_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TARVEXCOV_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${TARVEXCOV_MINGW_PREFIX}-windres)
 
 # Libraries and headers come from the Windows sysroot only; build tools from the host.
