@@ -8,6 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64 groff-base
 build=${WIN_BUILD_DIR:-build-mingw}
+# A folder configured with other compilers (an older toolchain file) is configured anew.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q 'CMAKE_CXX_COMPILER:.*-posix' "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DTARVEXCOV_WITH_QT=OFF -DTARVEXCOV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
