@@ -13,29 +13,29 @@ namespace {
 
 // Every marker line of each syntax holds the model-element marker; most body lines hold
 // none, so it is looked for once, first.
-bool isTransitionMarkerLine(const std::string& line, size_t modelMarker) {
-  if (modelMarker == std::string::npos) return false;
+bool isTransitionMarkerLine(std::string_view line, size_t modelMarker) {
+  if (modelMarker == std::string_view::npos) return false;
   if (scanContext.dialect == MarkerDialect::ElementMarkers)
-    return line.find(TransitionMarkerTag, modelMarker) != std::string::npos ||
-           line.find(ChoicePointMarkerTag, modelMarker) != std::string::npos;
-  return line.find(ClassifierTag, modelMarker) != std::string::npos &&
+    return line.find(TransitionMarkerTag, modelMarker) != std::string_view::npos ||
+           line.find(ChoicePointMarkerTag, modelMarker) != std::string_view::npos;
+  return line.find(ClassifierTag, modelMarker) != std::string_view::npos &&
          (contains(line, TransitionTag) || contains(line, ChoicePointTag));
 }
 
-bool isElementMarkerLine(const std::string& line, size_t modelMarker) {
-  if (modelMarker == std::string::npos) return false;
+bool isElementMarkerLine(std::string_view line, size_t modelMarker) {
+  if (modelMarker == std::string_view::npos) return false;
   return scanContext.dialect == MarkerDialect::ElementMarkers ||
-         line.find(ClassifierTag, modelMarker) != std::string::npos;
+         line.find(ClassifierTag, modelMarker) != std::string_view::npos;
 }
 
 // Writes the section's CAPSULE record unless it has one. A line given for it names the
 // capsule when it holds a classifier marker (and is cut where the classifier path ends);
 // otherwise the capsule is unknown.
-void ensureCapsuleRecord(OutputStream& out, std::string* classifierLine = nullptr) {
+void ensureCapsuleRecord(OutputStream& out, std::string_view* classifierLine = nullptr) {
   if (scanContext.capsuleWritten) return;
   const size_t classifier =
-      classifierLine != nullptr ? classifierLine->find(ClassifierTag) : std::string::npos;
-  if (classifier != std::string::npos)
+      classifierLine != nullptr ? classifierLine->find(ClassifierTag) : std::string_view::npos;
+  if (classifier != std::string_view::npos)
     writeCapsuleRecord(*classifierLine, classifier + ClassifierTag.size(), out);
   else
     writeUnknownCapsuleRecord(out);
@@ -43,16 +43,16 @@ void ensureCapsuleRecord(OutputStream& out, std::string* classifierLine = nullpt
 
 // Transition, choice point or guard: named, counted, listed, and handed to the binder.
 // Returns false when the name has no closing apostrophe and the line is to be kept.
-bool startTransition(std::string& line, OutputStream& out) {
+bool startTransition(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out);
   size_t tag = line.find(TransitionTag);
-  size_t nameStart = tag != std::string::npos ? tag + TransitionTag.size()
+  size_t nameStart = tag != std::string_view::npos ? tag + TransitionTag.size()
                                               : line.find(ChoicePointTag) + ChoicePointTag.size();
   size_t nameEnd = line.find('\'', nameStart);
-  if (nameEnd == std::string::npos) return false;
-  line.resize(nameEnd);
-  const std::string_view name = std::string_view(line).substr(nameStart);
+  if (nameEnd == std::string_view::npos) return false;
+  line = line.substr(0, nameEnd);
+  const std::string_view name = line.substr(nameStart);
   ctx.pendingName.assign(name.substr(0, kMaxPendingName));
   ctx.branchBound = false;
   // The kind is decided on the line as cut: a guard tag behind the name is not seen.
@@ -85,24 +85,24 @@ constexpr ElementTag kElementTags[] = {
 };
 
 // State, entry action, exit action, operation: a fresh pending element per tag present.
-void startPendingElement(std::string& line, OutputStream& out) {
+void startPendingElement(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out, &line);
   size_t found[4];
-  size_t first = std::string::npos;
+  size_t first = std::string_view::npos;
   for (int i = 0; i < 4; ++i) {
     found[i] = line.find(kElementTags[i].tag);
-    if (found[i] != std::string::npos && first == std::string::npos) first = i;
+    if (found[i] != std::string_view::npos && first == std::string_view::npos) first = i;
   }
-  if (found[3] != std::string::npos) ctx.operationMarkerSeen = true;
-  if (first == std::string::npos) return;
+  if (found[3] != std::string_view::npos) ctx.operationMarkerSeen = true;
+  if (first == std::string_view::npos) return;
   const size_t nameStart = found[first] + kElementTags[first].tag.size();
   const size_t nameEnd = line.find('\'', nameStart);
-  if (nameEnd == std::string::npos) return;
-  line.resize(nameEnd);
-  const std::string name = line.substr(nameStart);
+  if (nameEnd == std::string_view::npos) return;
+  line = line.substr(0, nameEnd);
+  const std::string name(line.substr(nameStart));
   for (int i = 0; i < 4; ++i) {
-    if (found[i] == std::string::npos) continue;
+    if (found[i] == std::string_view::npos) continue;
     const ElementTag& t = kElementTags[i];
     auto element = std::make_unique<ModelElement>(ModelElement{t.kind, name, 0});
     (t.operationFlag ? ctx.pendingOperation : ctx.pendingElement) = std::move(element);
@@ -114,7 +114,7 @@ void startPendingElement(std::string& line, OutputStream& out) {
 }
 
 // A METHOD record, then the branch line that bound it; its body is copied next.
-void writeMethodRecord(std::string_view record, const std::string& name, const std::string& line,
+void writeMethodRecord(std::string_view record, const std::string& name, std::string_view line,
                        uint64_t& count, ScanState copyState, OutputStream& out) {
   ++count;
   writeRecord(out, record, {name, scanContext.capsuleName, name, name});
@@ -123,7 +123,7 @@ void writeMethodRecord(std::string_view record, const std::string& name, const s
 }
 
 // A branch line binds whatever is pending and writes its records.
-void bindPendingElements(const std::string& line, size_t mark, OutputStream& out) {
+void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out);
   int32_t id = 0;
@@ -166,7 +166,7 @@ void bindPendingElements(const std::string& line, size_t mark, OutputStream& out
 
 }  // namespace
 
-void recognizeBodyLine(std::string& line, OutputStream& out) {
+void recognizeBodyLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
@@ -184,10 +184,10 @@ void recognizeBodyLine(std::string& line, OutputStream& out) {
     ctx.state = ScanState::InlineChain;
     ensureCapsuleRecord(out);
     return;
-  } else if (size_t mark = line.find(BranchMark); mark != std::string::npos) {
+  } else if (size_t mark = line.find(BranchMark); mark != std::string_view::npos) {
     bindPendingElements(line, mark, out);
   } else if (ctx.stateListLength == 0 && contains(line, BehaviorFunctionNode)) {
     ++ctx.inlineStateCount;
   }
-  ctx.heldLine = line;
+  ctx.heldLine.view = line;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rewriter/line_reader.h"
 #include "rewriter/scan_states.h"
 
 // How one section of an input file ended.
@@ -56,8 +57,8 @@ struct ScanContext {
 
   // Line scanner.
   ScanState state = ScanState::Header;
-  std::string lineBuffer;
-  std::string heldLine;
+  std::string lineBuffer;  // the last line of a section, kept for the next section's header
+  KeptLine heldLine;
 
   // Per section.
   std::string capsuleName;
