@@ -25,15 +25,15 @@ void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMa
   if (!isUserCodeMarkerLine(line)) {
     size_t marker = std::string_view::npos;
     if (blankModelMarker) {
-      marker = line.find(ModelCodeBegin);
-      if (marker == std::string_view::npos) marker = line.find(ModelCodeEnd);
+      marker = findMarker(line, ModelCodeBeginKeyed);
+      if (marker == std::string_view::npos) marker = findMarker(line, ModelCodeEndKeyed);
     }
     writeWithBlankedMarker(line, marker, out);
   }
   if (endsNode(line)) {
     // A node that ends with its branch gets an empty line after it; the end of the coverage
     // model gets none.
-    if (contains(line, EndOfNodeMarker)) writeBytes(out, "\n");
+    if (holds(line, NodeEndKeyed)) writeBytes(out, "\n");
     ctx.state = ScanState::Body;
     ctx.heldLine.view = std::string_view();
   }

@@ -12,20 +12,21 @@
 namespace {
 
 // Every marker line of each syntax holds the model-element marker; most body lines hold
-// none, so it is looked for once, first.
+// none, so it is looked for once, first. The marker tags begin with it, so none stands
+// before its first place.
 bool isTransitionMarkerLine(std::string_view line, size_t modelMarker) {
   if (modelMarker == std::string_view::npos) return false;
   if (scanContext.dialect == MarkerDialect::ElementMarkers)
-    return line.find(TransitionMarkerTag, modelMarker) != std::string_view::npos ||
-           line.find(ChoicePointMarkerTag, modelMarker) != std::string_view::npos;
-  return line.find(ClassifierTag, modelMarker) != std::string_view::npos &&
-         (contains(line, TransitionTag) || contains(line, ChoicePointTag));
+    return holds(line, TransitionMarkerKeyed) ||
+           holds(line, ChoicePointMarkerKeyed);
+  return holds(line, ClassifierKeyed) &&
+         (holds(line, TransitionKeyed) || holds(line, ChoicePointKeyed));
 }
 
 bool isElementMarkerLine(std::string_view line, size_t modelMarker) {
   if (modelMarker == std::string_view::npos) return false;
   return scanContext.dialect == MarkerDialect::ElementMarkers ||
-         line.find(ClassifierTag, modelMarker) != std::string_view::npos;
+         holds(line, ClassifierKeyed);
 }
 
 // Writes the section's CAPSULE record unless it has one. A line given for it names the
@@ -34,7 +35,7 @@ bool isElementMarkerLine(std::string_view line, size_t modelMarker) {
 void ensureCapsuleRecord(OutputStream& out, std::string_view* classifierLine = nullptr) {
   if (scanContext.capsuleWritten) return;
   const size_t classifier =
-      classifierLine != nullptr ? classifierLine->find(ClassifierTag) : std::string_view::npos;
+      classifierLine != nullptr ? findMarker(*classifierLine, ClassifierKeyed) : std::string_view::npos;
   if (classifier != std::string_view::npos)
     writeCapsuleRecord(*classifierLine, classifier + ClassifierTag.size(), out);
   else
@@ -46,9 +47,9 @@ void ensureCapsuleRecord(OutputStream& out, std::string_view* classifierLine = n
 bool startTransition(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out);
-  size_t tag = line.find(TransitionTag);
+  size_t tag = findMarker(line, TransitionKeyed);
   size_t nameStart = tag != std::string_view::npos ? tag + TransitionTag.size()
-                                              : line.find(ChoicePointTag) + ChoicePointTag.size();
+                                              : findMarker(line, ChoicePointKeyed) + ChoicePointTag.size();
   size_t nameEnd = line.find('\'', nameStart);
   if (nameEnd == std::string_view::npos) return false;
   line = line.substr(0, nameEnd);
@@ -56,10 +57,10 @@ bool startTransition(std::string_view& line, OutputStream& out) {
   ctx.pendingName.assign(name.substr(0, kMaxPendingName));
   ctx.branchBound = false;
   // The kind is decided on the line as cut: a guard tag behind the name is not seen.
-  if (contains(line, GuardTag)) {
+  if (holds(line, GuardKeyed)) {
     ctx.pendingKind = PendingGuard;
     ++ctx.guardCount;
-  } else if (contains(line, TransitionTag)) {
+  } else if (holds(line, TransitionKeyed)) {
     ctx.pendingKind = PendingTransition;
     ++ctx.transitionCount;
   } else {
@@ -72,16 +73,16 @@ bool startTransition(std::string_view& line, OutputStream& out) {
 }
 
 struct ElementTag {
-  std::string_view tag;
+  Marker tag;
   const char* kind;
   bool stateFlag, operationFlag, entryFlag, exitFlag;
 };
 
 constexpr ElementTag kElementTags[] = {
-    {ExitTag, "exit", true, false, false, true},
-    {EnterTag, "enter", true, false, true, false},
-    {StateTag, "state", true, false, false, false},
-    {OperationTag, "operation", false, true, false, false},
+    {ExitKeyed, "exit", true, false, false, true},
+    {EnterKeyed, "enter", true, false, true, false},
+    {StateKeyed, "state", true, false, false, false},
+    {OperationKeyed, "operation", false, true, false, false},
 };
 
 // State, entry action, exit action, operation: a fresh pending element per tag present.
@@ -91,12 +92,12 @@ void startPendingElement(std::string_view& line, OutputStream& out) {
   size_t found[4];
   size_t first = std::string_view::npos;
   for (int i = 0; i < 4; ++i) {
-    found[i] = line.find(kElementTags[i].tag);
+    found[i] = findMarker(line, kElementTags[i].tag);
     if (found[i] != std::string_view::npos && first == std::string_view::npos) first = i;
   }
   if (found[3] != std::string_view::npos) ctx.operationMarkerSeen = true;
   if (first == std::string_view::npos) return;
-  const size_t nameStart = found[first] + kElementTags[first].tag.size();
+  const size_t nameStart = found[first] + kElementTags[first].tag.text.size();
   const size_t nameEnd = line.find('\'', nameStart);
   if (nameEnd == std::string_view::npos) return;
   line = line.substr(0, nameEnd);
@@ -173,20 +174,20 @@ void recognizeBodyLine(std::string_view& line, OutputStream& out) {
     ctx.operationMarkerSeen = false;
     ctx.operationHasNode = contains(line, NodeWord);
   }
-  const size_t modelMarker = line.find(ModelMarker);
+  const size_t modelMarker = findMarker(line, ModelMarkerKeyed);
   if (isTransitionMarkerLine(line, modelMarker)) {
     if (startTransition(line, out)) return;
   } else if (isElementMarkerLine(line, modelMarker)) {
     startPendingElement(line, out);
-  } else if (contains(line, InlineChainsStart)) {
+  } else if (holds(line, InlineChainsKeyed)) {
     ctx.pendingStateFlag = ctx.pendingOperationFlag = false;
     ctx.pendingExitFlag = ctx.pendingEntryFlag = false;
     ctx.state = ScanState::InlineChain;
     ensureCapsuleRecord(out);
     return;
-  } else if (size_t mark = line.find(BranchMark); mark != std::string_view::npos) {
+  } else if (size_t mark = findMarker(line, BranchMarkKeyed); mark != std::string_view::npos) {
     bindPendingElements(line, mark, out);
-  } else if (ctx.stateListLength == 0 && contains(line, BehaviorFunctionNode)) {
+  } else if (ctx.stateListLength == 0 && holds(line, BehaviorNodeKeyed)) {
     ++ctx.inlineStateCount;
   }
   ctx.heldLine.view = line;

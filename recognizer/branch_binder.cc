@@ -25,7 +25,7 @@ void writeJump(std::string_view line, size_t comment, int32_t id, OutputStream& 
 
 void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
   ScanContext& ctx = scanContext;
-  const size_t jump = line.find(JumpNameComment);
+  const size_t jump = findMarker(line, JumpNameKeyed);
   const bool linked = jump == std::string_view::npos;
   writeBytes(out, ctx.heldLine.view);
   ctx.heldLine.view = std::string_view();
@@ -65,7 +65,7 @@ void bindBranch(std::string_view& line, OutputStream& out) {
   // An element without a name binds and writes nothing, but its node still ends.
   if (!ctx.pendingName.empty()) {
     if (!ctx.branchBound) {
-      const size_t mark = line.find(BranchMark);
+      const size_t mark = findMarker(line, BranchMarkKeyed);
       int32_t id = 0;
       if (mark != std::string_view::npos && readBranchId(line, mark, id)) {
         ctx.branchBound = true;
