@@ -144,7 +144,8 @@ void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) 
         ++ctx.inlineStateCount;
       }
       ++ctx.stateListLength;
-      appendElement(ctx.stateList, pending);
+      // A copy: the pending element still names the records written below.
+      appendElement(ctx.stateList, ModelElement(pending));
     }
   }
   if (ctx.pendingExitFlag && ctx.pendingElement) {
