@@ -64,24 +64,12 @@ void startReading(LineReader& reader, FILE* file) {
   reader.failed = false;
 }
 
-bool readLinePiece(LineReader& reader, std::string_view& line) {
-  for (;;) {
-    const char* start = reader.buffer.get() + reader.pos;
-    const size_t left = reader.end - reader.pos;
-    const size_t want = std::min(left, kMaxLinePiece);
-    const void* lineFeed = std::memchr(start, '\n', want);
-    if (lineFeed != nullptr || want == kMaxLinePiece) {
-      const size_t n =
-          lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : want;
-      line = std::string_view(start, n);
-      reader.pos += n;
-      return true;
-    }
-    releaseKeptLine(reader);
-    if (left != 0) return readStraddlingPiece(reader, line);
-    if (!refill(reader)) {
-      line = std::string_view();
-      return false;
-    }
+bool readPieceAcrossRefill(LineReader& reader, std::string_view& line) {
+  releaseKeptLine(reader);
+  if (reader.pos != reader.end) return readStraddlingPiece(reader, line);
+  if (!refill(reader)) {
+    line = std::string_view();
+    return false;
   }
+  return readLinePiece(reader, line);
 }

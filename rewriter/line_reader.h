@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,7 +35,21 @@ struct LineReader {
 
 void startReading(LineReader& reader, FILE* file);
 
+// The rest of readLinePiece: a piece that reaches the end of the buffer.
+bool readPieceAcrossRefill(LineReader& reader, std::string_view& line);
+
 // Reads the next line piece, its line feed included; the view stays valid up to the next
 // read. False, with an empty view, at the end of the input or after a read error (then
-// `reader.failed` is set).
-bool readLinePiece(LineReader& reader, std::string_view& line);
+// `reader.failed` is set). A piece that lies whole in the buffer costs one search and no
+// call besides: that is nearly every line.
+inline bool readLinePiece(LineReader& reader, std::string_view& line) {
+  const char* start = reader.buffer.get() + reader.pos;
+  const size_t left = reader.end - reader.pos;
+  const size_t want = left < kMaxLinePiece ? left : kMaxLinePiece;
+  const void* lineFeed = std::memchr(start, '\n', want);
+  if (lineFeed == nullptr && want != kMaxLinePiece) return readPieceAcrossRefill(reader, line);
+  const size_t n = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : want;
+  line = std::string_view(start, n);
+  reader.pos += n;
+  return true;
+}
