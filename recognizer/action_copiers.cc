@@ -6,27 +6,41 @@
 
 namespace {
 
-void copyActionLine(std::string& line, OutputStream& out, bool blankModelMarker) {
+// Writes the line with the model marker at `marker` (npos for none) written as blanks. The
+// blanks hold no part of a node end, so the line's end tests are the same either way.
+void writeWithBlankedMarker(std::string_view line, size_t marker, OutputStream& out) {
+  if (marker == std::string_view::npos) {
+    writeBytes(out, line);
+    return;
+  }
+  static constexpr std::string_view kBlanks = "      ";
+  static_assert(kBlanks.size() == ModelCodeBegin.size() && kBlanks.size() == ModelCodeEnd.size());
+  writeBytes(out, line.substr(0, marker));
+  writeBytes(out, kBlanks);
+  writeBytes(out, line.substr(marker + kBlanks.size()));
+}
+
+void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMarker) {
   ScanContext& ctx = scanContext;
   if (!isUserCodeMarkerLine(line)) {
+    size_t marker = std::string_view::npos;
     if (blankModelMarker) {
-      size_t marker = line.find(ModelCodeBegin);
-      if (marker == std::string::npos) marker = line.find(ModelCodeEnd);
-      if (marker != std::string::npos) line.replace(marker, ModelCodeBegin.size(), ModelCodeBegin.size(), ' ');
+      marker = findMarker(line, ModelCodeBeginKeyed);
+      if (marker == std::string_view::npos) marker = findMarker(line, ModelCodeEndKeyed);
     }
-    writeBytes(out, line);
+    writeWithBlankedMarker(line, marker, out);
   }
   if (endsNode(line)) {
     // A node that ends with its branch gets an empty line after it; the end of the coverage
     // model gets none.
-    if (contains(line, EndOfNodeMarker)) writeBytes(out, "\n");
+    if (holds(line, NodeEndKeyed)) writeBytes(out, "\n");
     ctx.state = ScanState::Body;
-    ctx.heldLine.clear();
+    ctx.heldLine.view = std::string_view();
   }
 }
 
 }  // namespace
 
-void copyEntryBody(std::string& line, OutputStream& out) { copyActionLine(line, out, false); }
-void copyExitBody(std::string& line, OutputStream& out) { copyActionLine(line, out, false); }
-void copyOperationBody(std::string& line, OutputStream& out) { copyActionLine(line, out, true); }
+void copyEntryBody(std::string_view& line, OutputStream& out) { copyActionLine(line, out, false); }
+void copyExitBody(std::string_view& line, OutputStream& out) { copyActionLine(line, out, false); }
+void copyOperationBody(std::string_view& line, OutputStream& out) { copyActionLine(line, out, true); }

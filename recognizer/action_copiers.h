@@ -2,10 +2,10 @@
 // its METHOD record, leaving out the user-code marker lines.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "platform/file_io.h"
 
-void copyEntryBody(std::string& line, OutputStream& out);
-void copyExitBody(std::string& line, OutputStream& out);
-void copyOperationBody(std::string& line, OutputStream& out);
+void copyEntryBody(std::string_view& line, OutputStream& out);
+void copyExitBody(std::string_view& line, OutputStream& out);
+void copyOperationBody(std::string_view& line, OutputStream& out);

@@ -12,30 +12,31 @@
 namespace {
 
 // Every marker line of each syntax holds the model-element marker; most body lines hold
-// none, so it is looked for once, first.
-bool isTransitionMarkerLine(const std::string& line, size_t modelMarker) {
-  if (modelMarker == std::string::npos) return false;
+// none, so it is looked for once, first. The marker tags begin with it, so none stands
+// before its first place.
+bool isTransitionMarkerLine(std::string_view line, size_t modelMarker) {
+  if (modelMarker == std::string_view::npos) return false;
   if (scanContext.dialect == MarkerDialect::ElementMarkers)
-    return line.find(TransitionMarkerTag, modelMarker) != std::string::npos ||
-           line.find(ChoicePointMarkerTag, modelMarker) != std::string::npos;
-  return line.find(ClassifierTag, modelMarker) != std::string::npos &&
-         (contains(line, TransitionTag) || contains(line, ChoicePointTag));
+    return holds(line, TransitionMarkerKeyed) ||
+           holds(line, ChoicePointMarkerKeyed);
+  return holds(line, ClassifierKeyed) &&
+         (holds(line, TransitionKeyed) || holds(line, ChoicePointKeyed));
 }
 
-bool isElementMarkerLine(const std::string& line, size_t modelMarker) {
-  if (modelMarker == std::string::npos) return false;
+bool isElementMarkerLine(std::string_view line, size_t modelMarker) {
+  if (modelMarker == std::string_view::npos) return false;
   return scanContext.dialect == MarkerDialect::ElementMarkers ||
-         line.find(ClassifierTag, modelMarker) != std::string::npos;
+         holds(line, ClassifierKeyed);
 }
 
 // Writes the section's CAPSULE record unless it has one. A line given for it names the
 // capsule when it holds a classifier marker (and is cut where the classifier path ends);
 // otherwise the capsule is unknown.
-void ensureCapsuleRecord(OutputStream& out, std::string* classifierLine = nullptr) {
+void ensureCapsuleRecord(OutputStream& out, std::string_view* classifierLine = nullptr) {
   if (scanContext.capsuleWritten) return;
   const size_t classifier =
-      classifierLine != nullptr ? classifierLine->find(ClassifierTag) : std::string::npos;
-  if (classifier != std::string::npos)
+      classifierLine != nullptr ? findMarker(*classifierLine, ClassifierKeyed) : std::string_view::npos;
+  if (classifier != std::string_view::npos)
     writeCapsuleRecord(*classifierLine, classifier + ClassifierTag.size(), out);
   else
     writeUnknownCapsuleRecord(out);
@@ -43,23 +44,23 @@ void ensureCapsuleRecord(OutputStream& out, std::string* classifierLine = nullpt
 
 // Transition, choice point or guard: named, counted, listed, and handed to the binder.
 // Returns false when the name has no closing apostrophe and the line is to be kept.
-bool startTransition(std::string& line, OutputStream& out) {
+bool startTransition(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out);
-  size_t tag = line.find(TransitionTag);
-  size_t nameStart = tag != std::string::npos ? tag + TransitionTag.size()
-                                              : line.find(ChoicePointTag) + ChoicePointTag.size();
+  size_t tag = findMarker(line, TransitionKeyed);
+  size_t nameStart = tag != std::string_view::npos ? tag + TransitionTag.size()
+                                              : findMarker(line, ChoicePointKeyed) + ChoicePointTag.size();
   size_t nameEnd = line.find('\'', nameStart);
-  if (nameEnd == std::string::npos) return false;
-  line.resize(nameEnd);
-  const std::string_view name = std::string_view(line).substr(nameStart);
+  if (nameEnd == std::string_view::npos) return false;
+  line = line.substr(0, nameEnd);
+  const std::string_view name = line.substr(nameStart);
   ctx.pendingName.assign(name.substr(0, kMaxPendingName));
   ctx.branchBound = false;
   // The kind is decided on the line as cut: a guard tag behind the name is not seen.
-  if (contains(line, GuardTag)) {
+  if (holds(line, GuardKeyed)) {
     ctx.pendingKind = PendingGuard;
     ++ctx.guardCount;
-  } else if (contains(line, TransitionTag)) {
+  } else if (holds(line, TransitionKeyed)) {
     ctx.pendingKind = PendingTransition;
     ++ctx.transitionCount;
   } else {
@@ -72,37 +73,37 @@ bool startTransition(std::string& line, OutputStream& out) {
 }
 
 struct ElementTag {
-  std::string_view tag;
+  Marker tag;
   const char* kind;
   bool stateFlag, operationFlag, entryFlag, exitFlag;
 };
 
 constexpr ElementTag kElementTags[] = {
-    {ExitTag, "exit", true, false, false, true},
-    {EnterTag, "enter", true, false, true, false},
-    {StateTag, "state", true, false, false, false},
-    {OperationTag, "operation", false, true, false, false},
+    {ExitKeyed, "exit", true, false, false, true},
+    {EnterKeyed, "enter", true, false, true, false},
+    {StateKeyed, "state", true, false, false, false},
+    {OperationKeyed, "operation", false, true, false, false},
 };
 
 // State, entry action, exit action, operation: a fresh pending element per tag present.
-void startPendingElement(std::string& line, OutputStream& out) {
+void startPendingElement(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out, &line);
   size_t found[4];
-  size_t first = std::string::npos;
+  size_t first = std::string_view::npos;
   for (int i = 0; i < 4; ++i) {
-    found[i] = line.find(kElementTags[i].tag);
-    if (found[i] != std::string::npos && first == std::string::npos) first = i;
+    found[i] = findMarker(line, kElementTags[i].tag);
+    if (found[i] != std::string_view::npos && first == std::string_view::npos) first = i;
   }
-  if (found[3] != std::string::npos) ctx.operationMarkerSeen = true;
-  if (first == std::string::npos) return;
-  const size_t nameStart = found[first] + kElementTags[first].tag.size();
+  if (found[3] != std::string_view::npos) ctx.operationMarkerSeen = true;
+  if (first == std::string_view::npos) return;
+  const size_t nameStart = found[first] + kElementTags[first].tag.text.size();
   const size_t nameEnd = line.find('\'', nameStart);
-  if (nameEnd == std::string::npos) return;
-  line.resize(nameEnd);
-  const std::string name = line.substr(nameStart);
+  if (nameEnd == std::string_view::npos) return;
+  line = line.substr(0, nameEnd);
+  const std::string name(line.substr(nameStart));
   for (int i = 0; i < 4; ++i) {
-    if (found[i] == std::string::npos) continue;
+    if (found[i] == std::string_view::npos) continue;
     const ElementTag& t = kElementTags[i];
     auto element = std::make_unique<ModelElement>(ModelElement{t.kind, name, 0});
     (t.operationFlag ? ctx.pendingOperation : ctx.pendingElement) = std::move(element);
@@ -114,7 +115,7 @@ void startPendingElement(std::string& line, OutputStream& out) {
 }
 
 // A METHOD record, then the branch line that bound it; its body is copied next.
-void writeMethodRecord(const RecordTemplate& record, const std::string& name, const std::string& line,
+void writeMethodRecord(const RecordTemplate& record, const std::string& name, std::string_view line,
                        uint64_t& count, ScanState copyState, OutputStream& out) {
   ++count;
   writeRecord(out, record, {name, scanContext.capsuleName, name, name});
@@ -123,7 +124,7 @@ void writeMethodRecord(const RecordTemplate& record, const std::string& name, co
 }
 
 // A branch line binds whatever is pending and writes its records.
-void bindPendingElements(const std::string& line, size_t mark, OutputStream& out) {
+void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out);
   int32_t id = 0;
@@ -143,7 +144,8 @@ void bindPendingElements(const std::string& line, size_t mark, OutputStream& out
         ++ctx.inlineStateCount;
       }
       ++ctx.stateListLength;
-      appendElement(ctx.stateList, pending);
+      // A copy: the pending element still names the records written below.
+      appendElement(ctx.stateList, ModelElement(pending));
     }
   }
   if (ctx.pendingExitFlag && ctx.pendingElement) {
@@ -166,28 +168,28 @@ void bindPendingElements(const std::string& line, size_t mark, OutputStream& out
 
 }  // namespace
 
-void recognizeBodyLine(std::string& line, OutputStream& out) {
+void recognizeBodyLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
     ctx.operationMarkerSeen = false;
     ctx.operationHasNode = contains(line, NodeWord);
   }
-  const size_t modelMarker = line.find(ModelMarker);
+  const size_t modelMarker = findMarker(line, ModelMarkerKeyed);
   if (isTransitionMarkerLine(line, modelMarker)) {
     if (startTransition(line, out)) return;
   } else if (isElementMarkerLine(line, modelMarker)) {
     startPendingElement(line, out);
-  } else if (contains(line, InlineChainsStart)) {
+  } else if (holds(line, InlineChainsKeyed)) {
     ctx.pendingStateFlag = ctx.pendingOperationFlag = false;
     ctx.pendingExitFlag = ctx.pendingEntryFlag = false;
     ctx.state = ScanState::InlineChain;
     ensureCapsuleRecord(out);
     return;
-  } else if (size_t mark = line.find(BranchMark); mark != std::string::npos) {
+  } else if (size_t mark = findMarker(line, BranchMarkKeyed); mark != std::string_view::npos) {
     bindPendingElements(line, mark, out);
-  } else if (ctx.stateListLength == 0 && contains(line, BehaviorFunctionNode)) {
+  } else if (ctx.stateListLength == 0 && holds(line, BehaviorNodeKeyed)) {
     ++ctx.inlineStateCount;
   }
-  ctx.heldLine = line;
+  ctx.heldLine.view = line;
 }

@@ -2,8 +2,8 @@
 // model element, and ends the section at the next header line.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "platform/file_io.h"
 
-void recognizeBodyLine(std::string& line, OutputStream& out);
+void recognizeBodyLine(std::string_view& line, OutputStream& out);

@@ -67,7 +67,7 @@ void runCases(const std::vector<BodyCase>& cases) {
     EXPECT_EQ(scanContext.state, c.state);
     EXPECT_EQ(contextSummary(), c.counts);
     EXPECT_EQ(pendingSummary(), c.pending);
-    EXPECT_EQ(scanContext.heldLine, c.held);
+    EXPECT_EQ(scanContext.heldLine.view, c.held);
   }
 }
 

@@ -7,28 +7,28 @@
 namespace {
 
 // The jump record, or a bare node end when the comment gives no jump name.
-void writeJump(const std::string& line, size_t comment, int32_t id, OutputStream& out) {
+void writeJump(std::string_view line, size_t comment, int32_t id, OutputStream& out) {
   const size_t equals = comment + JumpNameComment.size();
   const size_t semicolon =
-      equals < line.size() && line[equals] == '=' ? line.find(';', equals + 1) : std::string::npos;
-  if (semicolon == std::string::npos) {
+      equals < line.size() && line[equals] == '=' ? line.find(';', equals + 1) : std::string_view::npos;
+  if (semicolon == std::string_view::npos) {
     writeBytes(out, NodeEnd);
     return;
   }
-  const std::string_view text(line);
+  const std::string_view text = line;
   size_t textEnd = line.find("*/", semicolon + 1);
-  if (textEnd == std::string::npos) textEnd = line.size();
+  if (textEnd == std::string_view::npos) textEnd = line.size();
   writeRecord(out, JumpRecord,
               {id, text.substr(equals + 1, semicolon - equals - 1),
                text.substr(semicolon + 1, textEnd - semicolon - 1)});
 }
 
-void writeBoundRecord(const std::string& line, int32_t id, OutputStream& out) {
+void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
   ScanContext& ctx = scanContext;
-  const size_t jump = line.find(JumpNameComment);
-  const bool linked = jump == std::string::npos;
-  writeBytes(out, ctx.heldLine);
-  ctx.heldLine.clear();
+  const size_t jump = findMarker(line, JumpNameKeyed);
+  const bool linked = jump == std::string_view::npos;
+  writeBytes(out, ctx.heldLine.view);
+  ctx.heldLine.view = std::string_view();
   const std::string& name = ctx.pendingName;
   if (ctx.pendingKind == PendingGuard) {
     writeRecord(out, GuardRecordHead, {name});
@@ -46,28 +46,28 @@ void writeBoundRecord(const std::string& line, int32_t id, OutputStream& out) {
     return;
   }
   writeJump(line, jump, id, out);
-  ctx.heldLine.clear();
+  ctx.heldLine.view = std::string_view();
   ctx.state = ScanState::Body;
 }
 
 }  // namespace
 
-bool readBranchId(const std::string& line, size_t mark, int32_t& id) {
+bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
   const size_t idStart = mark + BranchMark.size();
   const size_t blank = line.find(' ', idStart);
-  if (blank == std::string::npos) return false;
-  id = decimalValue(std::string_view(line).substr(idStart, blank - idStart));
+  if (blank == std::string_view::npos) return false;
+  id = decimalValue(line.substr(idStart, blank - idStart));
   return true;
 }
 
-void bindBranch(std::string& line, OutputStream& out) {
+void bindBranch(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   // An element without a name binds and writes nothing, but its node still ends.
   if (!ctx.pendingName.empty()) {
     if (!ctx.branchBound) {
-      const size_t mark = line.find(BranchMark);
+      const size_t mark = findMarker(line, BranchMarkKeyed);
       int32_t id = 0;
-      if (mark != std::string::npos && readBranchId(line, mark, id)) {
+      if (mark != std::string_view::npos && readBranchId(line, mark, id)) {
         ctx.branchBound = true;
         writeBoundRecord(line, id, out);
       }
@@ -77,6 +77,6 @@ void bindBranch(std::string& line, OutputStream& out) {
   }
   if (endsNode(line)) {
     ctx.state = ScanState::Body;
-    ctx.heldLine.clear();
+    ctx.heldLine.view = std::string_view();
   }
 }

@@ -2,12 +2,13 @@
 // and copies that branch's code under its record.
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <string_view>
 
 #include "platform/file_io.h"
 
-void bindBranch(std::string& line, OutputStream& out);
+void bindBranch(std::string_view& line, OutputStream& out);
 
 // The branch id behind the TB branch mark at `mark`: the decimal value of the text up to
 // the first blank after the mark. False when no blank follows.
-bool readBranchId(const std::string& line, size_t mark, int32_t& id);
+bool readBranchId(std::string_view line, size_t mark, int32_t& id);

@@ -39,11 +39,11 @@ void runCases(const std::vector<BinderCase>& cases) {
     startScan(MarkerDialect::ElementMarkers, ScanState::BranchWait, "Cap");
     scanContext.pendingKind = c.kind;
     scanContext.pendingName = c.name;
-    scanContext.heldLine = c.heldBefore;
+    scanContext.heldLine.view = c.heldBefore;
     EXPECT_EQ(feedLines(c.lines), c.output);
     EXPECT_EQ(scanContext.state, c.state);
     EXPECT_EQ(scanContext.branchBound, c.bound);
-    EXPECT_EQ(scanContext.heldLine, c.heldAfter);
+    EXPECT_EQ(scanContext.heldLine.view, c.heldAfter);
     EXPECT_EQ(scanContext.pendingName, c.name);  // never changed by the binder
   }
 }
@@ -163,5 +163,5 @@ TEST(BranchBinder, HeldLineFromTheBody) {
   // The next marker starts unbound, and the node end emptied the held line.
   EXPECT_EQ(scanContext.state, ScanState::BranchWait);
   EXPECT_FALSE(scanContext.branchBound);
-  EXPECT_EQ(scanContext.heldLine, "");
+  EXPECT_EQ(scanContext.heldLine.view, "");
 }

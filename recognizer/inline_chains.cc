@@ -18,32 +18,32 @@ constexpr std::string_view kUnnamedChain = "unknown transition";
 struct TextSpan {
   size_t start, end;
 };
-std::optional<TextSpan> findDelimited(const std::string& line, std::string_view open,
+std::optional<TextSpan> findDelimited(std::string_view line, std::string_view open,
                                       std::string_view close, size_t from = 0) {
   const size_t at = line.find(open, from);
-  if (at == std::string::npos) return std::nullopt;
+  if (at == std::string_view::npos) return std::nullopt;
   const size_t start = at + open.size();
   const size_t end = line.find(close, start);
-  if (end == std::string::npos) return std::nullopt;
+  if (end == std::string_view::npos) return std::nullopt;
   return TextSpan{start, end};
 }
 
 // The text between the delimiters, the line cut where `close` starts; absent, the line kept
 // whole, when either delimiter is missing.
-std::optional<std::string> cutDelimited(std::string& line, std::string_view open,
+std::optional<std::string> cutDelimited(std::string_view& line, std::string_view open,
                                         std::string_view close, size_t from = 0) {
   const std::optional<TextSpan> span = findDelimited(line, open, close, from);
   if (!span) return std::nullopt;
-  std::string text = line.substr(span->start, span->end - span->start);
-  line.resize(span->end);
+  std::string text(line.substr(span->start, span->end - span->start));
+  line = line.substr(0, span->end);
   return text;
 }
 
 // Takes the id text between the branch mark and " SUM"; returns where " SUM" starts.
-size_t takeChainBranchId(const std::string& line) {
+size_t takeChainBranchId(std::string_view line) {
   const std::optional<TextSpan> id = findDelimited(line, BranchMark, ChainIdEnd);
-  if (!id) return std::string::npos;
-  scanContext.chainBranchId = line.substr(id->start, id->end - id->start);
+  if (!id) return std::string_view::npos;
+  scanContext.chainBranchId = std::string(line.substr(id->start, id->end - id->start));
   return id->end;
 }
 
@@ -68,36 +68,36 @@ void beginChain(const std::string& name, bool announce, OutputStream& out) {
 }
 
 // Chain end and block end, the same for both dialects.
-void finishChainLine(const std::string& line, OutputStream& out) {
+void finishChainLine(std::string_view line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   if (contains(line, ChainEnd)) {
     if (!ctx.chainDuplicate)
       writeRecord(out, ChainEndRecord, {ctx.chainBranchId.value_or(std::string())});
-    ctx.heldLine.clear();
+    ctx.heldLine.view = std::string_view();
   }
   if (endsNode(line)) {
     ctx.state = ScanState::Body;
-    ctx.heldLine.clear();
+    ctx.heldLine.view = std::string_view();
   }
 }
 
 }  // namespace
 
-void handleLegacyChainLine(std::string& line, OutputStream& out) {
+void handleLegacyChainLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   takeChainBranchId(line);
   if (std::optional<std::string> name = cutDelimited(line, SourceStateComment, "@"))
     ctx.chainName = std::move(name);
-  if (size_t begin = line.find(ChainBegin); begin != std::string::npos) {
+  if (size_t begin = line.find(ChainBegin); begin != std::string_view::npos) {
     const std::string label = cutDelimited(line, "\"", "\"", begin).value_or(std::string());
     beginChain(ctx.chainName.value_or(std::string()) + ":" + label, false, out);
   }
   finishChainLine(line, out);
 }
 
-void handleChainLine(std::string& line, OutputStream& out) {
+void handleChainLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
-  if (size_t sum = takeChainBranchId(line); sum != std::string::npos) line.resize(sum);
+  if (size_t sum = takeChainBranchId(line); sum != std::string_view::npos) line = line.substr(0, sum);
   if (contains(line, CommentStart)) {
     if (std::optional<std::string> name = cutDelimited(line, ChainTransitionTag, "'"))
       ctx.chainName = std::move(name);

@@ -2,12 +2,12 @@
 // with its chain record and chain-end record.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "platform/file_io.h"
 
 // Chains of generator versions 6.4 before build 156: named by source state and label.
-void handleLegacyChainLine(std::string& line, OutputStream& out);
+void handleLegacyChainLine(std::string_view& line, OutputStream& out);
 
 // Chains of later versions: named by the transition comment, announced on standard output.
-void handleChainLine(std::string& line, OutputStream& out);
+void handleChainLine(std::string_view& line, OutputStream& out);

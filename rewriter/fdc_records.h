@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -157,6 +158,58 @@ int32_t decimalValue(std::string_view text);
 // or when no number follows.
 std::optional<std::string> fdNumber(std::string_view line);
 
+// A marker the scanner looks for in most lines, with the one of its bytes (the key) that
+// ordinary lines seldom hold: the search stops only where the key stands, instead of at every
+// occurrence of a first byte as common as a blank, a brace or an "@".
+struct Marker {
+  constexpr Marker(std::string_view t, char key) : text(t), keyAt(t.find(key)) {}
+  std::string_view text;
+  size_t keyAt;
+};
+
+// Where `marker` first stands in `line`: the same place as line.find(marker.text).
+inline size_t findMarker(std::string_view line, const Marker& marker) {
+  const std::string_view text = marker.text;
+  const char key = text[marker.keyAt];
+  for (size_t from = marker.keyAt; from < line.size();) {
+    const void* hit = std::memchr(line.data() + from, key, line.size() - from);
+    if (hit == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+    const size_t start = at - marker.keyAt;
+    if (start + text.size() <= line.size() &&
+        std::memcmp(line.data() + start, text.data(), text.size()) == 0)
+      return start;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
+inline bool holds(std::string_view line, const Marker& marker) {
+  return findMarker(line, marker) != std::string_view::npos;
+}
+
+// The keyed markers. Upper-case letters are rare in code; a marker line holds few
+// apostrophes, and every tag of one ends in an apostrophe.
+inline constexpr Marker ModelMarkerKeyed{ModelMarker, 'Z'};
+inline constexpr Marker InlineChainsKeyed{InlineChainsStart, 'L'};
+inline constexpr Marker BranchMarkKeyed{BranchMark, 'K'};
+inline constexpr Marker BehaviorNodeKeyed{BehaviorFunctionNode, 'V'};
+inline constexpr Marker JumpNameKeyed{JumpNameComment, 'Q'};
+inline constexpr Marker NodeEndKeyed{EndOfNodeMarker, 'O'};
+inline constexpr Marker CoverageModelEndKeyed{CoverageModelEnd, 'V'};
+inline constexpr Marker ModelCodeBeginKeyed{ModelCodeBegin, 'Z'};
+inline constexpr Marker ModelCodeEndKeyed{ModelCodeEnd, 'Z'};
+inline constexpr Marker ClassifierKeyed{ClassifierTag, '\''};
+inline constexpr Marker TransitionMarkerKeyed{TransitionMarkerTag, '\''};
+inline constexpr Marker ChoicePointMarkerKeyed{ChoicePointMarkerTag, '\''};
+inline constexpr Marker TransitionKeyed{TransitionTag, '\''};
+inline constexpr Marker ChoicePointKeyed{ChoicePointTag, '\''};
+inline constexpr Marker GuardKeyed{GuardTag, '\''};
+inline constexpr Marker ExitKeyed{ExitTag, '\''};
+inline constexpr Marker EnterKeyed{EnterTag, '\''};
+inline constexpr Marker StateKeyed{StateTag, '\''};
+inline constexpr Marker OperationKeyed{OperationTag, '\''};
+
 inline bool startsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
 }
@@ -168,7 +221,7 @@ inline bool contains(std::string_view line, std::string_view text) {
 // A line that ends the node being copied: the end of its branch and node, or the end of the
 // coverage model.
 inline bool endsNode(std::string_view line) {
-  return contains(line, EndOfNodeMarker) || contains(line, CoverageModelEnd);
+  return holds(line, NodeEndKeyed) || holds(line, CoverageModelEndKeyed);
 }
 
 // A line holding "{{{USR" or "}}}USR", whose text never reaches the output.

@@ -296,22 +296,22 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
 }
 
 std::optional<std::string> readFdNumber(const std::string& path) {
-  ScanContext& ctx = scanContext;
   FILE* file = openInputFile(path);
   if (file == nullptr) return std::nullopt;
   LineReader reader;
   startReading(reader, file);
   std::optional<std::string> number;
-  while (readLinePiece(reader, ctx.lineBuffer)) {
-    if (!startsWith(ctx.lineBuffer, FdNumberStart)) continue;
-    number = fdNumber(ctx.lineBuffer);
+  std::string_view line;
+  while (readLinePiece(reader, line)) {
+    if (!startsWith(line, FdNumberStart)) continue;
+    number = fdNumber(line);
     break;
   }
   fileHooks.close(file);
   return number;
 }
 
-void dispatchLine(std::string& line, OutputStream& out) {
+void dispatchLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   switch (ctx.state) {
     case ScanState::Header: writeHeaderLine(line, out); break;
@@ -336,27 +336,44 @@ void dispatchLine(std::string& line, OutputStream& out) {
   }
 }
 
+namespace {
+
+// The section's last line outlives the reader's buffer: the header line of the next section
+// is written from it. The held line gets bytes of its own, as it may be written in a later
+// section or file.
+SectionResult endSection(LineReader& in, std::string_view line, SectionResult result) {
+  ScanContext& ctx = scanContext;
+  ctx.lineBuffer.assign(line);
+  in.kept = nullptr;
+  ownBytes(ctx.heldLine);
+  return result;
+}
+
+}  // namespace
+
 SectionResult scanSection(LineReader& in, OutputStream& out) {
   ScanContext& ctx = scanContext;
   emptyList(ctx.stateList);
   emptyList(ctx.transitionList);
+  in.kept = &ctx.heldLine;
+  std::string_view line;
   for (;;) {
-    if (!readLinePiece(in, ctx.lineBuffer)) {
+    if (!readLinePiece(in, line)) {
       writeBytes(out, TreeEnd);
-      return SectionResult::EndOfInput;
+      return endSection(in, line, SectionResult::EndOfInput);
     }
-    if (ctx.state == ScanState::UpToDate) return SectionResult::UpToDate;
-    dispatchLine(ctx.lineBuffer, out);
+    if (ctx.state == ScanState::UpToDate) return endSection(in, line, SectionResult::UpToDate);
+    dispatchLine(line, out);
     if (ctx.state == ScanState::Header) {
       writeBytes(out, TreeEnd);
-      return SectionResult::NextSection;
+      return endSection(in, line, SectionResult::NextSection);
     }
   }
 }
 
 void insertStateRecords(LineReader& source, OutputStream& dest) {
   ScanContext& ctx = scanContext;
-  static std::string line;
+  std::string_view line;
   while (readLinePiece(source, line)) {
     writeBytes(dest, line);
     if (!startsWith(line, CapsuleRecordStart) || ctx.stateList.items.empty()) continue;
@@ -372,16 +389,16 @@ void insertStateRecords(LineReader& source, OutputStream& dest) {
   }
 }
 
-void writeHeaderLine(std::string& line, OutputStream& out) {
+void writeHeaderLine(std::string_view line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   size_t lineEnd = line.find_first_of("\r\n");
-  if (lineEnd == std::string::npos) lineEnd = line.size();
+  if (lineEnd == std::string_view::npos) lineEnd = line.size();
   std::string header;
   header.reserve(line.size() + HeaderLineInsert.size() + ctx.generatorVersion.size());
-  header.append(line, 0, lineEnd);
+  header.append(line.substr(0, lineEnd));
   header.append(HeaderLineInsert);
   header.append(ctx.generatorVersion);
-  header.append(line, lineEnd, std::string::npos);
+  header.append(line.substr(lineEnd));
   writeBytes(out, header);
   ctx.state = ScanState::Preamble;
   resetSectionCounts(ctx);

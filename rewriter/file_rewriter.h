@@ -26,11 +26,12 @@ extern size_t sectionMemoryLimit;
 std::optional<std::string> readFdNumber(const std::string& path);
 
 // Reads one section of `in`, handing each line to the handler of the current state, and
-// writes the section to `out`.
+// writes the section to `out`. When it returns, the last line read (as its handler left it)
+// is in the scan context's lineBuffer and the held line has bytes of its own.
 SectionResult scanSection(LineReader& in, OutputStream& out);
 
 // Hands one line to the handler of the current state.
-void dispatchLine(std::string& line, OutputStream& out);
+void dispatchLine(std::string_view& line, OutputStream& out);
 
 // Copies a scanned section to `dest`, the deferred STATE records inserted after the line
 // that starts the CAPSULE record.
@@ -38,5 +39,5 @@ void insertStateRecords(LineReader& source, OutputStream& dest);
 
 // Writes the section's header line with the generator name and version, and starts the
 // section: its counters go back to zero.
-void writeHeaderLine(std::string& line, OutputStream& out);
+void writeHeaderLine(std::string_view line, OutputStream& out);
 

@@ -2,6 +2,7 @@
 #include "rewriter/line_reader.h"
 
 #include <cstring>
+#include <functional>
 
 #include "platform/file_io.h"
 
@@ -20,7 +21,40 @@ bool refill(LineReader& reader) {
   reader.end = static_cast<size_t>(n);
   return true;
 }
+
+// Before the buffer or the straddling storage is written again, the held line leaves them.
+void releaseKeptLine(LineReader& reader) {
+  if (reader.kept != nullptr) ownBytes(*reader.kept);
+}
+
+// A piece that reaches the end of the buffer: its bytes are gathered across refills.
+bool readStraddlingPiece(LineReader& reader, std::string_view& line) {
+  std::string& piece = reader.straddling;
+  piece.assign(reader.buffer.get() + reader.pos, reader.end - reader.pos);
+  reader.pos = reader.end;
+  while (piece.size() < kMaxLinePiece && refill(reader)) {
+    const char* start = reader.buffer.get();
+    const size_t want = std::min(reader.end, kMaxLinePiece - piece.size());
+    const void* lineFeed = std::memchr(start, '\n', want);
+    const size_t n = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : want;
+    piece.append(start, n);
+    reader.pos = n;
+    if (lineFeed != nullptr) break;
+  }
+  line = piece;
+  return !piece.empty();
+}
 }  // namespace
+
+void ownBytes(KeptLine& line) {
+  const std::less<const char*> before;
+  const char* data = line.view.data();
+  const char* store = line.store.data();
+  if (!line.view.empty() && !before(data, store) && before(data, store + line.store.size()))
+    return;
+  line.store.assign(line.view);
+  line.view = line.store;
+}
 
 void startReading(LineReader& reader, FILE* file) {
   reader.file = file;
@@ -30,21 +64,12 @@ void startReading(LineReader& reader, FILE* file) {
   reader.failed = false;
 }
 
-bool readLinePiece(LineReader& reader, std::string& line) {
-  line.clear();
-  while (line.size() < kMaxLinePiece) {
-    if (reader.pos == reader.end && !refill(reader)) break;
-    const char* start = reader.buffer.get() + reader.pos;
-    size_t want = std::min(reader.end - reader.pos, kMaxLinePiece - line.size());
-    const void* lineFeed = std::memchr(start, '\n', want);
-    if (lineFeed != nullptr) {
-      size_t n = static_cast<const char*>(lineFeed) - start + 1;
-      line.append(start, n);
-      reader.pos += n;
-      return true;
-    }
-    line.append(start, want);
-    reader.pos += want;
+bool readPieceAcrossRefill(LineReader& reader, std::string_view& line) {
+  releaseKeptLine(reader);
+  if (reader.pos != reader.end) return readStraddlingPiece(reader, line);
+  if (!refill(reader)) {
+    line = std::string_view();
+    return false;
   }
-  return !line.empty();
+  return readLinePiece(reader, line);
 }

@@ -1,13 +1,26 @@
 // Reads an FDC file as the tool sees it: lines of at most 9999 bytes, a longer line arriving
-// as consecutive pieces, every byte (NUL included) kept.
+// as consecutive pieces, every byte (NUL included) kept. A piece is a view into the reader's
+// buffer; only a piece that straddles a refill is assembled in storage of its own.
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The longest piece of a line handed to a handler.
 inline constexpr size_t kMaxLinePiece = 9999;
+
+// A line that its holder keeps beyond the next read: a view of the piece as read, which
+// gets bytes of its own in `store` only when the memory it views is about to be reused.
+struct KeptLine {
+  std::string_view view;
+  std::string store;
+};
+
+// Gives the kept line bytes of its own unless it has them already.
+void ownBytes(KeptLine& line);
 
 struct LineReader {
   FILE* file = nullptr;
@@ -15,11 +28,28 @@ struct LineReader {
   size_t pos = 0;
   size_t end = 0;
   bool atEnd = false;
-  bool failed = false;  // a read error happened; the input is not complete
+  bool failed = false;     // a read error happened; the input is not complete
+  std::string straddling;  // the last piece that straddled a refill
+  KeptLine* kept = nullptr;  // a line held across reads, owned before its memory is reused
 };
 
 void startReading(LineReader& reader, FILE* file);
 
-// Reads the next line piece into `line`, its line feed included. False at the end of the
-// input or after a read error (then `reader.failed` is set).
-bool readLinePiece(LineReader& reader, std::string& line);
+// The rest of readLinePiece: a piece that reaches the end of the buffer.
+bool readPieceAcrossRefill(LineReader& reader, std::string_view& line);
+
+// Reads the next line piece, its line feed included; the view stays valid up to the next
+// read. False, with an empty view, at the end of the input or after a read error (then
+// `reader.failed` is set). A piece that lies whole in the buffer costs one search and no
+// call besides: that is nearly every line.
+inline bool readLinePiece(LineReader& reader, std::string_view& line) {
+  const char* start = reader.buffer.get() + reader.pos;
+  const size_t left = reader.end - reader.pos;
+  const size_t want = left < kMaxLinePiece ? left : kMaxLinePiece;
+  const void* lineFeed = std::memchr(start, '\n', want);
+  if (lineFeed == nullptr && want != kMaxLinePiece) return readPieceAcrossRefill(reader, line);
+  const size_t n = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : want;
+  line = std::string_view(start, n);
+  reader.pos += n;
+  return true;
+}

@@ -15,8 +15,8 @@ std::vector<std::string> piecesOf(const std::string& bytes) {
   LineReader reader;
   startReading(reader, file);
   std::vector<std::string> pieces;
-  std::string line;
-  while (readLinePiece(reader, line)) pieces.push_back(line);
+  std::string_view line;
+  while (readLinePiece(reader, line)) pieces.emplace_back(line);
   std::fclose(file);
   return pieces;
 }
@@ -53,7 +53,7 @@ TEST(LineReader, ReadErrorIsNotTheEndOfInput) {
   };
   LineReader reader;
   startReading(reader, stdin);
-  std::string line;
+  std::string_view line;
   EXPECT_TRUE(readLinePiece(reader, line));
   EXPECT_EQ(line, "one\n");
   EXPECT_TRUE(readLinePiece(reader, line));

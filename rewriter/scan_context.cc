@@ -11,41 +11,46 @@ namespace {
 // A list emptied after a large section gives its index back; a small one keeps it.
 constexpr size_t kKeptIndexSlots = 1024;
 
-uint64_t nameHash(std::string_view name) { return std::hash<std::string_view>()(name); }
+uint32_t nameHash(std::string_view name) {
+  return static_cast<uint32_t>(std::hash<std::string_view>()(name));
+}
 
 // The slot that holds `name`, or the free slot where it would go.
-size_t slotFor(const ElementList& list, std::string_view name, uint64_t hash) {
+size_t slotFor(const ElementList& list, std::string_view name, uint32_t hash) {
   const size_t mask = list.index.size() - 1;
-  const uint32_t bits = static_cast<uint32_t>(hash >> 32);
-  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const NameSlot& slot = list.index[i];
     if (slot.positionPlusOne == 0) return i;
-    if (slot.hashBits == bits && list.items[slot.positionPlusOne - 1].name == name) return i;
+    if (slot.hashBits == hash && list.items[slot.positionPlusOne - 1].name == name) return i;
   }
 }
 
+// A doubled table: each name keeps its slot's hash bits, and the names of the slots all
+// differ, so each goes to the first free slot from its place.
 void growIndex(ElementList& list) {
   std::vector<NameSlot> old;
   old.swap(list.index);
   list.index.assign(old.empty() ? 16 : old.size() * 2, NameSlot());
+  const size_t mask = list.index.size() - 1;
   for (const NameSlot& slot : old) {
     if (slot.positionPlusOne == 0) continue;
-    const uint64_t hash = nameHash(list.items[slot.positionPlusOne - 1].name);
-    list.index[slotFor(list, list.items[slot.positionPlusOne - 1].name, hash)] = slot;
+    size_t i = slot.hashBits & mask;
+    while (list.index[i].positionPlusOne != 0) i = (i + 1) & mask;
+    list.index[i] = slot;
   }
 }
 
 }  // namespace
 
-void appendElement(ElementList& list, ModelElement element) {
-  list.items.push_back(std::move(element));
+void appendElement(ElementList& list, ModelElement&& element) {
+  list.items.emplace_back(std::move(element));
   if ((list.indexedNames + 1) * 2 > list.index.size()) growIndex(list);
   const std::string& name = list.items.back().name;
-  const uint64_t hash = nameHash(name);
+  const uint32_t hash = nameHash(name);
   NameSlot& slot = list.index[slotFor(list, name, hash)];
   if (slot.positionPlusOne != 0) return;  // an earlier element has the name: it stays first
   slot.positionPlusOne = static_cast<uint32_t>(list.items.size());
-  slot.hashBits = static_cast<uint32_t>(hash >> 32);
+  slot.hashBits = hash;
   ++list.indexedNames;
 }
 

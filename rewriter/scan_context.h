@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rewriter/line_reader.h"
 #include "rewriter/scan_states.h"
 
 // How one section of an input file ended.
@@ -28,7 +29,9 @@ struct ModelElement {
 
 // One slot of a list's name index: the position of the first element of a name, plus one
 // (0 marks a free slot; 32 bits, as a list of four thousand million elements would not fit
-// in memory), and bits of the name's hash that settle most misses without reading names.
+// in memory), and the low bits of the name's hash: they place the slot in a table of any
+// size, so a growing index never hashes a name again, and settle most misses without
+// reading names.
 struct NameSlot {
   uint32_t positionPlusOne = 0;
   uint32_t hashBits = 0;
@@ -56,8 +59,8 @@ struct ScanContext {
 
   // Line scanner.
   ScanState state = ScanState::Header;
-  std::string lineBuffer;
-  std::string heldLine;
+  std::string lineBuffer;  // the last line of a section, kept for the next section's header
+  KeptLine heldLine;
 
   // Per section.
   std::string capsuleName;
@@ -96,8 +99,8 @@ struct ScanContext {
 // The pending transition kinds held in pendingKind.
 enum PendingKind : int32_t { PendingTransition = 0, PendingChoicePoint = 1, PendingGuard = 2 };
 
-// Appends an element at the tail of a list.
-void appendElement(ElementList& list, ModelElement element);
+// Appends an element at the tail of a list, moved into it.
+void appendElement(ElementList& list, ModelElement&& element);
 
 // The first element whose name equals `name` byte for byte, or nullptr.
 const ModelElement* findElement(const ElementList& list, std::string_view name);

@@ -4,7 +4,7 @@
 #include "rewriter/fdc_records.h"
 #include "rewriter/scan_context.h"
 
-void handlePreambleLine(std::string& line, OutputStream& out) {
+void handlePreambleLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   if (startsWith(line, "FC") || startsWith(line, "FD") || startsWith(line, "TC") ||
       startsWith(line, "DC")) {
@@ -18,7 +18,7 @@ void handlePreambleLine(std::string& line, OutputStream& out) {
   }
 }
 
-void handleLevelListLine(std::string& line, OutputStream& out) {
+void handleLevelListLine(std::string_view& line, OutputStream& out) {
   if (startsWith(line, FunctionsLevelStart)) {
     writeBytes(out, StatesLevelLine);
     scanContext.state = ScanState::LevelSkip;
@@ -27,39 +27,39 @@ void handleLevelListLine(std::string& line, OutputStream& out) {
   }
 }
 
-void handleLevelSkipLine(std::string& line, OutputStream& out) {
+void handleLevelSkipLine(std::string_view& line, OutputStream& out) {
   if (startsWith(line, ExitsLevelStart)) {
     writeBytes(out, TransitionsLevelLine);
     scanContext.state = ScanState::ViewSkip;
   }
 }
 
-void handleViewSkipLine(std::string& line, OutputStream&) {
+void handleViewSkipLine(std::string_view& line, OutputStream&) {
   if (startsWith(line, FunctionsAndExitsViewStart)) scanContext.state = ScanState::FileNode;
 }
 
-void handleFileNodeLine(std::string& line, OutputStream& out) {
+void handleFileNodeLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   if (!startsWith(line, FileNodeStart)) {
     writeBytes(out, line);
     return;
   }
   size_t headEnd = line.find(FileNodeHeadEnd);
-  if (headEnd == std::string::npos) return;
+  if (headEnd == std::string_view::npos) return;
   size_t marker = line.find(ClassifierTag, headEnd + FileNodeHeadEnd.size());
-  if (marker != std::string::npos) writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
+  if (marker != std::string_view::npos) writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
   ctx.state = ScanState::Body;
 }
 
-void writeCapsuleRecord(std::string& line, size_t pathStart, OutputStream& out) {
+void writeCapsuleRecord(std::string_view& line, size_t pathStart, OutputStream& out) {
   ScanContext& ctx = scanContext;
   size_t pathEnd = line.find('\'', pathStart);
-  if (pathEnd == std::string::npos)
+  if (pathEnd == std::string_view::npos)
     pathEnd = line.size();
   else
-    line.resize(pathEnd);
+    line = line.substr(0, pathEnd);
   // Scan from the left; a "::" found moves the scan past it, so ":::" keeps one colon.
-  size_t nameStart = std::string::npos;
+  size_t nameStart = std::string_view::npos;
   for (size_t pos = pathStart; pos + 2 <= pathEnd;) {
     if (line[pos] == ':' && line[pos + 1] == ':') {
       nameStart = pos + 2;
@@ -68,8 +68,8 @@ void writeCapsuleRecord(std::string& line, size_t pathStart, OutputStream& out) 
       ++pos;
     }
   }
-  if (nameStart != std::string::npos)
-    ctx.capsuleName.assign(line, nameStart, std::min(pathEnd - nameStart, kMaxCapsuleName));
+  if (nameStart != std::string_view::npos)
+    ctx.capsuleName.assign(line.substr(nameStart, std::min(pathEnd - nameStart, kMaxCapsuleName)));
   writeRecord(out, CapsuleRecord, {ctx.capsuleName});
   ctx.capsuleWritten = true;
 }

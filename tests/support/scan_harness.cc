@@ -21,9 +21,13 @@ void startScan(MarkerDialect dialect, ScanState state, const char* capsuleName) 
 std::string feedLines(const std::vector<std::string>& lines) {
   MemoryOutput out;
   openMemoryOutput(out);
-  for (const std::string& line : lines) {
-    scanContext.lineBuffer = line;
-    dispatchLine(scanContext.lineBuffer, out.stream);
+  for (const std::string& text : lines) {
+    std::string_view line = text;
+    dispatchLine(line, out.stream);
+    // As at the end of a section: the line as its handler left it is kept, and the held
+    // line gets bytes of its own before `text` goes.
+    scanContext.lineBuffer.assign(line);
+    ownBytes(scanContext.heldLine);
   }
   std::string text = memoryText(out);
   closeMemoryOutput(out);

@@ -17,7 +17,9 @@
 void startScan(MarkerDialect dialect, ScanState state = ScanState::Body,
                const char* capsuleName = nullptr);
 
-// Hands each line to the handler of the current state; returns what the handlers wrote.
+// Hands each line to the handler of the current state; returns what the handlers wrote. The
+// held line is given bytes of its own after each line, as the reader does before it reuses
+// its buffer.
 std::string feedLines(const std::vector<std::string>& lines);
 
 // The lines after a section's header line that bring it through its preamble, legend and
