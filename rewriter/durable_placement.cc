@@ -2,6 +2,7 @@
 // and removes; every message, and the count of files updated, stays with the scan's thread.
 #include "rewriter/durable_placement.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,6 +12,12 @@
 #include "platform/file_io.h"
 
 namespace {
+
+// Outputs are synced in groups: with many small files the disk then takes several of them
+// at once, which costs far less than one after the other. The thread waits a moment for a
+// group to gather, unless the scan itself waits for it.
+constexpr uint64_t kGroupSize = 32;
+constexpr std::chrono::milliseconds kGroupWait{3};
 
 // What the run may keep waiting before the scan waits for the placing thread.
 constexpr size_t kMaxWaitingFiles = 64;
@@ -35,6 +42,7 @@ std::condition_variable jobsFinished;
 uint64_t submitted = 0;  // jobs handed over
 uint64_t finished = 0;   // jobs the thread is done with
 bool stopping = false;
+bool scanWaits = false;  // the scan waits for an output to be placed
 std::thread placer;
 
 // Seen by the scan's thread only: the outputs not settled yet, oldest first, each with the
@@ -73,6 +81,9 @@ void placeUntilStopped() {
   for (;;) {
     jobsSubmitted.wait(lock, [] { return stopping || finished != submitted; });
     if (finished == submitted) return;
+    jobsSubmitted.wait_for(lock, kGroupWait, [] {
+      return stopping || scanWaits || submitted - finished >= kGroupSize;
+    });
     const uint64_t from = finished;
     const uint64_t to = submitted;
     lock.unlock();
@@ -119,7 +130,10 @@ int settle(bool all) {
       std::unique_lock<std::mutex> lock(mutex);
       if (finished == settled) {
         if (!all && !mustWait()) break;
+        scanWaits = true;
+        jobsSubmitted.notify_one();
         jobsFinished.wait(lock, [] { return finished != settled; });
+        scanWaits = false;
       }
     }
     placed += settleOldest();
