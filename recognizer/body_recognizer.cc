@@ -68,7 +68,7 @@ bool startTransition(std::string_view& line, OutputStream& out) {
     ++ctx.choicePointCount;
   }
   ctx.state = ScanState::BranchWait;
-  appendElement(ctx.transitionList, ModelElement{std::string(), std::string(name), 0});
+  appendElement(ctx.transitionList, ModelElement{std::string_view(), std::string(name), 0});
   return true;
 }
 

@@ -288,7 +288,7 @@ int rewriteFile(const std::string& inPath, const std::string& outPath) {
 
 }  // namespace
 
-size_t sectionMemoryLimit = 16 << 20;
+size_t sectionMemoryLimit = 4 << 20;
 
 int processFdcFile(const std::string& inPath, const std::string& outPath) {
   const int placed = rewriteFile(inPath, outPath);

@@ -22,7 +22,9 @@ enum class SectionResult {
 
 // One recognised model element. Branch ids keep the full signed 32-bit value.
 struct ModelElement {
-  std::string kind;  // "state", "enter", "exit", "operation"; empty for transitions
+  // "state", "enter", "exit", "operation"; empty for transitions. Always one of those
+  // literals, so a view is enough: a section may list millions of elements.
+  std::string_view kind;
   std::string name;
   int32_t branchId = 0;
 };
