@@ -68,21 +68,21 @@ bool startTransition(std::string_view& line, OutputStream& out) {
     ++ctx.choicePointCount;
   }
   ctx.state = ScanState::BranchWait;
-  appendElement(ctx.transitionList, ModelElement{std::string_view(), std::string(name), 0});
+  appendElement(ctx.transitionList, ModelElement{ElementKind::None, std::string(name), 0});
   return true;
 }
 
 struct ElementTag {
   Marker tag;
-  const char* kind;
+  ElementKind kind;
   bool stateFlag, operationFlag, entryFlag, exitFlag;
 };
 
 constexpr ElementTag kElementTags[] = {
-    {ExitKeyed, "exit", true, false, false, true},
-    {EnterKeyed, "enter", true, false, true, false},
-    {StateKeyed, "state", true, false, false, false},
-    {OperationKeyed, "operation", false, true, false, false},
+    {ExitKeyed, ElementKind::Exit, true, false, false, true},
+    {EnterKeyed, ElementKind::Enter, true, false, true, false},
+    {StateKeyed, ElementKind::State, true, false, false, false},
+    {OperationKeyed, ElementKind::Operation, false, true, false, false},
 };
 
 // State, entry action, exit action, operation: a fresh pending element per tag present.

@@ -35,7 +35,7 @@ std::string pendingSummary() {
   if (ctx.state == ScanState::BranchWait)
     add(std::string(kinds[ctx.pendingKind]) + " '" + ctx.pendingName + "'");
   if (ctx.pendingStateFlag) {
-    const std::string kind(ctx.pendingElement->kind);
+    const std::string kind(kindName(ctx.pendingElement->kind));
     add(kind + " '" + ctx.pendingElement->name + "'");
     if (ctx.pendingExitFlag != (kind == "exit") || ctx.pendingEntryFlag != (kind == "enter"))
       add("(action flags disagree with the kind)");
@@ -43,7 +43,7 @@ std::string pendingSummary() {
     add("(action flag without a pending element)");
   }
   if (ctx.pendingOperationFlag)
-    add(std::string(ctx.pendingOperation->kind) + " '" + ctx.pendingOperation->name + "'");
+    add(std::string(kindName(ctx.pendingOperation->kind)) + " '" + ctx.pendingOperation->name + "'");
   return text;
 }
 

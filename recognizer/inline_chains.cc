@@ -56,7 +56,7 @@ void beginChain(const std::string& name, bool announce, OutputStream& out) {
   }
   ctx.chainDuplicate = false;
   const int32_t id = decimalValue(ctx.chainBranchId.value_or(std::string()));
-  appendElement(ctx.transitionList, ModelElement{std::string_view(), name, id});
+  appendElement(ctx.transitionList, ModelElement{ElementKind::None, name, id});
   ++ctx.transitionCount;
   if (announce) {
     std::string notice = "ENQUEUE ... [";

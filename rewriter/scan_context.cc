@@ -42,6 +42,24 @@ void growIndex(ElementList& list) {
 
 }  // namespace
 
+std::string_view kindName(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::State: return "state";
+    case ElementKind::Enter: return "enter";
+    case ElementKind::Exit: return "exit";
+    case ElementKind::Operation: return "operation";
+    case ElementKind::None: break;
+  }
+  return std::string_view();
+}
+
+ModelElement::ModelElement(std::string_view k, std::string n, int32_t id)
+    : name(std::move(n)), branchId(id) {
+  for (ElementKind each : {ElementKind::State, ElementKind::Enter, ElementKind::Exit,
+                           ElementKind::Operation})
+    if (kindName(each) == k) kind = each;
+}
+
 void appendElement(ElementList& list, ModelElement&& element) {
   list.items.emplace_back(std::move(element));
   if ((list.indexedNames + 1) * 2 > list.index.size()) growIndex(list);

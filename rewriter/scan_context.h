@@ -20,13 +20,23 @@ enum class SectionResult {
   UpToDate = 2,
 };
 
-// One recognised model element. Branch ids keep the full signed 32-bit value.
+// What a recognised element is; transitions, choice points and guards have no kind.
+enum class ElementKind : uint8_t { None, State, Enter, Exit, Operation };
+
+// The kind as the markers spell it: "state", "enter", "exit", "operation"; empty for none.
+std::string_view kindName(ElementKind kind);
+
+// One recognised model element. Branch ids keep the full signed 32-bit value. Small, as a
+// section may list millions of elements.
 struct ModelElement {
-  // "state", "enter", "exit", "operation"; empty for transitions. Always one of those
-  // literals, so a view is enough: a section may list millions of elements.
-  std::string_view kind;
+  ModelElement() = default;
+  ModelElement(ElementKind k, std::string n, int32_t id)
+      : name(std::move(n)), branchId(id), kind(k) {}
+  // The kind given by its name, as kindName spells it.
+  ModelElement(std::string_view k, std::string n, int32_t id);
   std::string name;
   int32_t branchId = 0;
+  ElementKind kind = ElementKind::None;
 };
 
 // One slot of a list's name index: the position of the first element of a name, plus one

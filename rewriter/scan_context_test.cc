@@ -40,7 +40,7 @@ TEST(ElementList, FindsTheFirstElementOfEachName) {
   ASSERT_EQ(list.items.size(), 9u + 5000u + 715u);
   EXPECT_EQ(list.items[2].branchId, 3);
   EXPECT_EQ(list.items[9 + 4999].name, "S4999");
-  EXPECT_EQ(list.items.back().kind, "exit");
+  EXPECT_EQ(kindName(list.items.back().kind), "exit");
 }
 
 TEST(ElementList, EmptiedListFindsNothingAndIndexesAnew) {

@@ -99,7 +99,7 @@ std::string contextSummary() {
     for (size_t i = 0; i < ctx.stateList.items.size(); ++i) {
       const ModelElement& e = ctx.stateList.items[i];
       if (i != 0) list += ", ";
-      list += std::string(e.kind) + " '" + e.name + "' " + std::to_string(e.branchId);
+      list += std::string(kindName(e.kind)) + " '" + e.name + "' " + std::to_string(e.branchId);
     }
     add(list + "]");
   }
