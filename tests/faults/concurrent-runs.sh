@@ -9,21 +9,8 @@ rounds=${2:-8}
 # A file of many sections (about 10 MB), which is assembled in a working file; FD_NUMBER
 # tells generations apart.
 make_big() { # FILE FD_NUMBER
-  local section chains="" i
-  for i in $(seq 1 40); do
-    chains+="//{{{ZMT transition 't$i'"$'\n'"@BRANCH MARK=TB ID=$i SUM=1@{"$'\n'
-    chains+="  step($i);"$'\n'"}@/BRANCH@@/NODE@"$'\n'
-  done
-  section="VE 3
-FD $2
-@RIK
-   (\"&Functions\"=0,
-    \"-&Exits\"=1),
-    \"Functions and exits\"=0),
-NODE TYPE=FILE NAME=\"Big.cpp\"@@ALT@//{{{ZMT classifier 'House::Big'
-//{{{ZMT state 'Idle'
-@BRANCH MARK=TB ID=1 SUM=0@{
-$chains"
+  local section i
+  section=$(large_section "$2")$'\n'
   for i in $(seq 1 3000); do printf '%s' "$section"; done > "$1"
 }
 # The conversion of each generation, made by a run alone.

@@ -13,24 +13,10 @@ echo "kill moments from KILL_SEED=$seed"
 # Many sections with deferred STATE records, and one section whose STATE records are all
 # inline; FD_NUMBER tells the two generations apart.
 make_large_inputs() { # FD_NUMBER
-  local section chains="" i
-  for i in $(seq 1 40); do
-    chains+="//{{{ZMT transition 't$i'"$'\n'"@BRANCH MARK=TB ID=$i SUM=1@{"$'\n'
-    chains+="  step($i);"$'\n'"}@/BRANCH@@/NODE@"$'\n'
-  done
-  section="VE 3
-FD $1
-@RIK
-   (\"&Functions\"=0,
-    \"-&Exits\"=1),
-    \"Functions and exits\"=0),
-NODE TYPE=FILE NAME=\"Big.cpp\"@@ALT@//{{{ZMT classifier 'House::Big'
-//{{{ZMT state 'Idle'
-@BRANCH MARK=TB ID=1 SUM=0@{
-$chains"
+  local section two_chains i
+  section=$(large_section "$1")$'\n'
   for i in $(seq 1 1500); do printf '%s' "$section"; done > in/Big.fdc
-  local two_chains
-  two_chains=$(printf '%s' "$chains" | head -n 8)
+  two_chains=$(forty_transitions | head -n 8)
   { printf '%s' "${section%%//\{\{\{ZMT state*}"
     printf '@NODE TYPE=FUNCTION NAME="void _ZOVABehavior()"@Function\n'
     for i in $(seq 1 3000); do

@@ -46,6 +46,24 @@ make_previous() {
   previous_text "$1" > "${2:-out}/$1"
 }
 
+# Forty transitions, each with its branch, for the large inputs.
+forty_transitions() {
+  local i
+  for i in $(seq 1 40); do
+    printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n" "$i" "$i"
+    printf '  step(%s);\n}@/BRANCH@@/NODE@\n' "$i"
+  done
+}
+# One section of the large inputs: a deferred state and forty transitions; FD_NUMBER tells
+# generations apart.
+large_section() { # FD_NUMBER
+  printf 'VE 3\nFD %s\n@RIK\n   ("&Functions"=0,\n    "-&Exits"=1),\n' "$1"
+  printf '    "Functions and exits"=0),\n'
+  printf "NODE TYPE=FILE NAME=\"Big.cpp\"@@ALT@//{{{ZMT classifier 'House::Big'\n"
+  printf "//{{{ZMT state 'Idle'\n@BRANCH MARK=TB ID=1 SUM=0@{\n"
+  forty_transitions
+}
+
 # The tool's output for each fixture file, from a run on a healthy file system.
 reference=$scratch/reference
 mkdir "$reference" "$reference/in" "$reference/out"
