@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "driver/message_output.h"
@@ -48,7 +49,6 @@ std::thread placer;
 // Seen by the scan's thread only: the outputs not settled yet, oldest first, each with the
 // messages printed after it was handed over.
 struct WaitingOutput {
-  std::string to;
   uint64_t size = 0;
   HeldMessages after;
 };
@@ -94,6 +94,16 @@ void placeUntilStopped() {
   }
 }
 
+// Starts the placing thread; where the system has no thread to give, placing stays with the
+// scan's thread.
+void startPlacer() {
+  stopping = false;
+  try {
+    placer = std::thread(placeUntilStopped);
+  } catch (const std::system_error&) {
+  }
+}
+
 size_t heldTextSize() {
   size_t total = 0;
   for (const WaitingOutput& output : waiting) total += output.after.output.size();
@@ -112,7 +122,7 @@ int settleOldest() {
   Job& job = ring[settled % kRingSize];
   WaitingOutput& output = waiting.front();
   const bool placed = job.placed;
-  if (!placed) printMessage(MessageId::CannotCreateFile, {kToolName, output.to});
+  if (!placed) printMessage(MessageId::CannotCreateFile, {kToolName, job.to});
   writeHeldMessages(output.after);
   job.from.clear();
   job.to.clear();
@@ -147,7 +157,6 @@ int placeDurably(FILE* file, std::string from, std::string to, uint64_t size) {
   // The ring has room for one more only while fewer than the most outputs wait.
   const int placedBefore = settle(false);
   WaitingOutput& output = waiting.emplace_back();
-  output.to = to;
   output.size = size;
   waitingBytes += size;
   Job& job = ring[submitted % kRingSize];
@@ -156,13 +165,16 @@ int placeDurably(FILE* file, std::string from, std::string to, uint64_t size) {
   job.to = std::move(to);
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!placer.joinable()) {
-      stopping = false;
-      placer = std::thread(placeUntilStopped);
-    }
     ++submitted;
+    if (!placer.joinable()) startPlacer();
   }
-  jobsSubmitted.notify_one();
+  if (placer.joinable()) {
+    jobsSubmitted.notify_one();
+  } else {
+    // No thread could be started: the output is placed here and now, as one group.
+    placeGroup(submitted - 1, submitted);
+    finished = submitted;
+  }
   heldMessages = &output.after;
   return placedBefore;
 }

@@ -189,4 +189,23 @@ expect_new Door.fdc
 expect_new Lamp.fdc
 expect_no_working_files in out
 
+# No thread can be started (a process limit of one for the user): the outputs are placed by
+# the scan itself, with the same messages and the same count.
+begin_case no-thread-for-placing
+if [ "$(id -u)" = 0 ] && command -v prlimit > /dev/null; then
+  make_input Door.fdc Lamp.fdc
+  mkdir out
+  give_to_unprivileged
+  HOME=$PWD "${unprivileged[@]}" prlimit --nproc=1 "$tool" in out "$version" > stdout 2> stderr
+  status=$?
+  cp "$reference/stdout" expected
+  expect_status 2
+  expect_stdout
+  expect_new Door.fdc
+  expect_new Lamp.fdc
+  expect_no_working_files in out
+else
+  echo "note: a process limit needs root to try as another user; skipped"
+fi
+
 finish
