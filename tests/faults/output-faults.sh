@@ -190,9 +190,12 @@ expect_new Lamp.fdc
 expect_no_working_files in out
 
 # No thread can be started (a process limit of one for the user): the outputs are placed by
-# the scan itself, with the same messages and the same count.
+# the scan itself, with the same messages and the same count. (A sanitizer's own threads
+# cannot start under that limit either: a sanitized build skips the case.)
 begin_case no-thread-for-placing
-if [ "$(id -u)" = 0 ] && command -v prlimit > /dev/null; then
+if ldd "$tool" | grep -q -e libasan -e libtsan; then
+  echo "note: the tool is built with a sanitizer; skipped"
+elif [ "$(id -u)" = 0 ] && command -v prlimit > /dev/null; then
   make_input Door.fdc Lamp.fdc
   mkdir out
   give_to_unprivileged
