@@ -4,11 +4,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "rewriter/fdc_records.h"
+#include "rewriter/line_feed.h"
 #include "rewriter/line_reader.h"
 
 namespace {
@@ -23,22 +20,6 @@ void endPiece(CapsulePieces& pieces) {
   pieces.prefixFailed = false;
 }
 
-// The offset of the first line feed among the `length` bytes at `data`, or `length`. The
-// whole output passes through here, most of it in lines of a few dozen bytes: sixteen
-// bytes are looked at in one step, without a call.
-size_t lineFeedOffset(const char* data, size_t length) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  for (; i + 16 <= length; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  const void* found = std::memchr(data + i, '\n', length - i);
-  return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : length;
-}
 
 // Matches the start of the piece being written against the CAPSULE record start; most
 // pieces differ at their first byte.

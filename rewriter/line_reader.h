@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "rewriter/line_feed.h"
+
 // The longest piece of a line handed to a handler.
 inline constexpr size_t kMaxLinePiece = 9999;
 
@@ -46,9 +48,9 @@ inline bool readLinePiece(LineReader& reader, std::string_view& line) {
   const char* start = reader.buffer.get() + reader.pos;
   const size_t left = reader.end - reader.pos;
   const size_t want = left < kMaxLinePiece ? left : kMaxLinePiece;
-  const void* lineFeed = std::memchr(start, '\n', want);
-  if (lineFeed == nullptr && want != kMaxLinePiece) return readPieceAcrossRefill(reader, line);
-  const size_t n = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : want;
+  const size_t lineFeed = lineFeedOffset(start, want);
+  if (lineFeed == want && want != kMaxLinePiece) return readPieceAcrossRefill(reader, line);
+  const size_t n = lineFeed != want ? lineFeed + 1 : want;
   line = std::string_view(start, n);
   reader.pos += n;
   return true;
