@@ -15,10 +15,9 @@
 // by now. finishPlacements (rewriter/durable_placement.h) settles the rest.
 int processFdcFile(const std::string& inPath, const std::string& outPath);
 
-// A section stays in memory up to this many bytes (4 MiB: most sections, while the memory of
-// the run stays small) and is placed from there, without its
-// temporary file ever being written; a larger one goes to its temporary file as it is
-// scanned and is copied from there.
+// A section stays in memory up to this many bytes (4 MiB: most sections, while the memory
+// of the run stays small) and is placed from there, without its temporary file ever being
+// written; a larger one goes to its temporary file as it is scanned and is copied from there.
 extern size_t sectionMemoryLimit;
 
 // The number after the first line starting "FD " in the file, by its whole value (as
