@@ -143,7 +143,6 @@ void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) 
         writeRecord(out, StateRecord, {pending.name, id, pending.name});
         ++ctx.inlineStateCount;
       }
-      ++ctx.stateListLength;
       // A copy: the pending element still names the records written below.
       appendElement(ctx.stateList, ModelElement(pending));
     }
@@ -188,7 +187,7 @@ void recognizeBodyLine(std::string_view& line, OutputStream& out) {
     return;
   } else if (size_t mark = findMarker(line, BranchMarkKeyed); mark != std::string_view::npos) {
     bindPendingElements(line, mark, out);
-  } else if (ctx.stateListLength == 0 && holds(line, BehaviorNodeKeyed)) {
+  } else if (ctx.stateList.items.empty() && holds(line, BehaviorNodeKeyed)) {
     ++ctx.inlineStateCount;
   }
   ctx.heldLine.view = line;

@@ -329,7 +329,7 @@ TEST(BodyRecognizer, StateListMerge) {
       expected += "]";
       EXPECT_EQ(scanContext.state, ScanState::Body);
       EXPECT_EQ(scanContext.stateCount, 2u);
-      EXPECT_EQ(scanContext.stateListLength, std::string(first) == second ? 2u : 1u);
+      EXPECT_EQ(scanContext.stateList.items.size(), std::string(first) == second ? 2u : 1u);
       const std::string summary = contextSummary();
       EXPECT_EQ(summary.substr(summary.find("stateList=")), expected);
     }
@@ -385,14 +385,12 @@ TEST(BodyRecognizer, LongNames) {
 TEST(BodyRecognizer, CountersDoNotWrap) {
   startScan(kElements, ScanState::Body, "Cap");
   scanContext.stateCount = 0xFFFF;
-  scanContext.stateListLength = 0xFFFF;
   scanContext.inlineStateCount = 0xFFFF;
   scanContext.transitionCount = 0xFFFFFFFFu;
   EXPECT_EQ(feedLines({"//{{{ZMT state 'S1'\n", "@BRANCH MARK=TB ID=5 SUM=0@{\n",
                        "//{{{ZMT transition 't1'\n"}),
             stateRecord("S1", "5"));
   EXPECT_EQ(scanContext.stateCount, 0x10000u);
-  EXPECT_EQ(scanContext.stateListLength, 0x10000u);
   EXPECT_EQ(scanContext.inlineStateCount, 0x10000u);
   EXPECT_EQ(scanContext.transitionCount, 0x100000000u);
 }

@@ -64,7 +64,7 @@ void discardOutput(OutputStream& out, const std::string& path) {
 bool mayMoveTemporary(const FilePlacement& pl) {
   const ScanContext& ctx = scanContext;
   return kTemporaryFileIsOutputText && pl.work.file == nullptr &&
-         ctx.stateListLength < ctx.inlineStateCount;
+         ctx.stateList.items.size() < ctx.inlineStateCount;
 }
 
 // Follows the temporary file as it is written: capsule pieces are noted, and while the
@@ -75,7 +75,7 @@ void followTemporaryBytes(void* context, std::string_view bytes) {
   // Once every STATE record of the section is written inline, none is inserted later and
   // only the count of bytes is still of use.
   const ScanContext& ctx = scanContext;
-  if (ctx.stateListLength < ctx.inlineStateCount)
+  if (ctx.stateList.items.size() < ctx.inlineStateCount)
     pl.pieces.written += bytes.size();
   else
     followWrittenBytes(&pl.pieces, bytes);
@@ -107,19 +107,6 @@ bool sectionInMemory(const FilePlacement& pl) {
   return pl.temp.handedOver == 0 && !pl.temp.failed;
 }
 
-// Records after more capsule pieces than were noted: the line pass over the temporary file
-// places them.
-void placeByLinePass(FilePlacement& pl, OutputStream& to) {
-  pl.temp.watch = nullptr;  // its pieces were followed already
-  LineReader source;
-  if (!flushOutput(pl.temp) || std::fseek(pl.temp.file, 0, SEEK_SET) != 0) {
-    to.failed = true;
-    return;
-  }
-  startReading(source, pl.temp.file);
-  insertStateRecords(source, to);
-  if (source.failed) to.failed = true;
-}
 
 // Appends the section just scanned to `to`, its deferred STATE records in place: from memory
 // when it is all there, else from the temporary file.
@@ -132,8 +119,8 @@ void appendSection(FilePlacement& pl, bool statesAllInline, OutputStream& to) {
   const SectionSource source = inMemory ? SectionSource(bytes) : SectionSource(pl.temp.file);
   if (statesAllInline)
     copySectionRange(source, 0, pl.pieces.written, to);
-  else if (!copyWithStateRecords(source, pl.pieces, to))
-    placeByLinePass(pl, to);
+  else
+    copyWithStateRecords(source, pl.pieces, to);
 }
 
 // The file's only placed section becomes the output in its temporary file: as it is when its
@@ -171,7 +158,7 @@ void placeSection(FilePlacement& pl, SectionResult result) {
     discardOutput(pl.temp, pl.tempPath);
     return;
   }
-  const bool statesAllInline = ctx.stateListLength < ctx.inlineStateCount;
+  const bool statesAllInline = ctx.stateList.items.size() < ctx.inlineStateCount;
   if (kTemporaryFileIsOutputText && pl.work.file == nullptr &&
       result != SectionResult::NextSection && (statesAllInline || inMemory)) {
     placeInTemporary(pl, statesAllInline);
@@ -368,24 +355,6 @@ SectionResult scanSection(LineReader& in, OutputStream& out) {
       writeBytes(out, TreeEnd);
       return endSection(in, line, SectionResult::NextSection);
     }
-  }
-}
-
-void insertStateRecords(LineReader& source, OutputStream& dest) {
-  ScanContext& ctx = scanContext;
-  std::string_view line;
-  while (readLinePiece(source, line)) {
-    writeBytes(dest, line);
-    if (!startsWith(line, CapsuleRecordStart) || ctx.stateList.items.empty()) continue;
-    // Each listed element takes the next running position k; it is written while the list
-    // length is at least k, so only the first capsule lines of a section get records.
-    const uint64_t first = ctx.inlineStateCount;
-    const uint64_t count = ctx.stateList.items.size();
-    for (uint64_t i = 0; i < count && first + i <= ctx.stateListLength; ++i) {
-      const ModelElement& element = ctx.stateList.items[i];
-      writeRecord(dest, StateRecord, {element.name, element.branchId, element.name});
-    }
-    ctx.inlineStateCount = first + count;
   }
 }
 

@@ -33,10 +33,6 @@ SectionResult scanSection(LineReader& in, OutputStream& out);
 // Hands one line to the handler of the current state.
 void dispatchLine(std::string_view& line, OutputStream& out);
 
-// Copies a scanned section to `dest`, the deferred STATE records inserted after the line
-// that starts the CAPSULE record.
-void insertStateRecords(LineReader& source, OutputStream& dest);
-
 // Writes the section's header line with the generator name and version, and starts the
 // section: its counters go back to zero.
 void writeHeaderLine(std::string_view line, OutputStream& out);

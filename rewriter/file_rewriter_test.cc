@@ -124,7 +124,6 @@ TEST(FileRewriter, DeferredStateRecordsFollowTheFirstCapsuleLines) {
     if (c.withStates) {
       appendElement(scanContext.stateList, ModelElement{"state", "S1", 1});
       appendElement(scanContext.stateList, ModelElement{"exit", "S2", 70000});
-      scanContext.stateListLength = 2;
     }
     EXPECT_EQ(withStateRecords(c.temp), c.expected);
   }

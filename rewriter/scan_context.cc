@@ -97,7 +97,6 @@ void resetSectionCounts(ScanContext& ctx) {
   ctx.entryActionCount = 0;
   ctx.exitActionCount = 0;
   ctx.inlineStateCount = 0;
-  ctx.stateListLength = 0;
 }
 
 bool sectionFoundElements(const ScanContext& ctx) {

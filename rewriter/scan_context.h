@@ -85,7 +85,6 @@ struct ScanContext {
   uint64_t entryActionCount = 0;
   uint64_t exitActionCount = 0;
   uint64_t inlineStateCount = 0;
-  uint64_t stateListLength = 0;
   ElementList stateList;
   ElementList transitionList;
 

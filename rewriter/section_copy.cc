@@ -47,35 +47,35 @@ void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t lengt
     writeBytes(to, from.memory.substr(static_cast<size_t>(offset), static_cast<size_t>(length)));
 }
 
-bool copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
+void copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
                           OutputStream& to) {
   ScanContext& ctx = scanContext;
   const uint64_t count = ctx.stateList.items.size();
   if (count == 0) {
     copySectionRange(from, 0, pieces.written, to);
-    return true;
+    return;
   }
   // As in the line pass, the m-th capsule piece numbers the elements from
   // inlineStateCount + m * count on, and an element gets its record while its number is not
-  // above stateListLength.
+  // above the list's length. So the first piece can take them all, the second only the
+  // first element and only when the numbering starts at zero, and a third none: the ends of
+  // two pieces are all that is needed.
   const uint64_t first = ctx.inlineStateCount;
   uint64_t withRecords = 0;
-  while (withRecords < pieces.count && withRecords <= kNotedCapsulePieces &&
-         first + withRecords * count <= ctx.stateListLength)
+  while (withRecords < pieces.count && withRecords < kNotedCapsulePieces &&
+         first + withRecords * count <= count)
     ++withRecords;
-  if (withRecords > kNotedCapsulePieces) return false;
 
   uint64_t copied = 0;
   for (uint64_t m = 0; m < withRecords; ++m) {
     copySectionRange(from, copied, pieces.ends[m] - copied, to);
     copied = pieces.ends[m];
     const uint64_t start = first + m * count;
-    for (uint64_t i = 0; i < count && start + i <= ctx.stateListLength; ++i) {
+    for (uint64_t i = 0; i < count && start + i <= count; ++i) {
       const ModelElement& element = ctx.stateList.items[i];
       writeRecord(to, StateRecord, {element.name, element.branchId, element.name});
     }
   }
   copySectionRange(from, copied, pieces.written - copied, to);
   ctx.inlineStateCount = first + pieces.count * count;
-  return true;
 }

@@ -27,8 +27,7 @@ void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t lengt
 
 // Appends the whole section, whose pieces were followed in `pieces`, to `to` with the
 // STATE records of the section's state list after the capsule pieces, exactly as the line
-// pass insertStateRecords writes them, and raises the scan context's inlineStateCount as
-// that pass does. False, with nothing written, when the records belong after more capsule
-// pieces than were noted: then the line pass has to do it.
-bool copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
+// pass over the section's lines writes them, and raises the scan context's inlineStateCount
+// as that pass does.
+void copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
                           OutputStream& to);

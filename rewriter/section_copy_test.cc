@@ -21,13 +21,11 @@ struct Case {
   std::string temp;                 // the temporary file
   std::vector<std::string> states;  // the state list, in order
   uint64_t inlineStart = 0;         // inlineStateCount when the section is placed
-  uint64_t listLength = ~0ull;      // stateListLength; ~0 for the list's own length
 };
 
 struct Placed {
   std::string bytes;
   uint64_t inlineStateCount = 0;
-  bool ranged = false;  // the ranged copy did it, without the line pass
 };
 
 const std::string kCapsule = "NODE TYPE=CAPSULE NAME=\"Door\"@\n\n";
@@ -61,9 +59,8 @@ std::vector<Case> cases() {
       {"NUL bytes", std::string("NODE TYPE=CAPSULE NAME=\"a\0b\"@\n\nx\0y\n", 34), {"Open"}},
       {"empty state list", kCapsule + kBody + kCapsule + kEnd, {}},
       {"empty file", "", {"Open"}},
-      {"numbering that starts past zero", kCapsule + kCapsule + kEnd, {"Open", "Shut"}, 1, 2},
-      {"records after more capsule pieces than noted",
-       kCapsule + kCapsule + kCapsule + kCapsule + kEnd, {"Open"}, 0, 5},
+      {"numbering that starts past zero", kCapsule + kCapsule + kEnd, {"Open", "Shut"}, 1},
+      {"four capsule lines", kCapsule + kCapsule + kCapsule + kCapsule + kEnd, {"Open"}},
   };
 }
 
@@ -93,13 +90,12 @@ void setUpStates(const Case& c) {
   int32_t id = 100;
   for (const std::string& name : c.states) appendElement(ctx.stateList, {"state", name, id++});
   ctx.inlineStateCount = c.inlineStart;
-  ctx.stateListLength = c.listLength == ~0ull ? c.states.size() : c.listLength;
 }
 
 Placed placeByLinePass(const Case& c) {
   setUpStates(c);
   const std::string bytes = withStateRecords(c.temp);
-  return {bytes, scanContext.inlineStateCount, false};
+  return {bytes, scanContext.inlineStateCount};
 }
 
 // The temporary file written in writes of `cut` bytes, followed as the rewriter follows it.
@@ -114,13 +110,7 @@ Placed placeByRanges(const Case& c, size_t cut) {
   finishCapsulePieces(pieces);
   OutputStream out{std::tmpfile(), false};
   Placed placed;
-  placed.ranged = copyWithStateRecords(temp.file, pieces, out);
-  if (!placed.ranged) {
-    std::fseek(temp.file, 0, SEEK_SET);
-    LineReader source;
-    startReading(source, temp.file);
-    insertStateRecords(source, out);
-  }
+  copyWithStateRecords(temp.file, pieces, out);
   EXPECT_FALSE(out.failed);
   std::fclose(temp.file);
   placed.bytes = readBack(out.file);
@@ -165,14 +155,6 @@ TEST_F(SectionCopyTest, RangedCopyWritesWhatTheLinePassWrites) {
   }
 }
 
-TEST_F(SectionCopyTest, OnlyManyRecordedCapsulePiecesFallBackToTheLinePass) {
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(placeByRanges(c, 4096).ranged,
-              std::string(c.label) != "records after more capsule pieces than noted");
-  }
-}
-
 TEST_F(SectionCopyTest, FirstCapsuleLineGetsEveryRecordAndTheSecondTheFirstOnly) {
   const Case c{"two capsule lines", kCapsule + kCapsule + kEnd, {"Open", "Shut"}};
   const std::string open =
@@ -196,7 +178,7 @@ TEST_F(SectionCopyTest, FailedSystemCopyFailsTheOutput) {
   writeBytes(temp, c.temp);
   finishCapsulePieces(pieces);
   OutputStream out{std::tmpfile(), false};
-  EXPECT_TRUE(copyWithStateRecords(temp.file, pieces, out));
+  copyWithStateRecords(temp.file, pieces, out);
   EXPECT_TRUE(out.failed);
   std::fclose(temp.file);
   std::fclose(out.file);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "driver/message_output.h"
+#include "rewriter/fdc_records.h"
 #include "rewriter/file_rewriter.h"
 #include "rewriter/line_reader.h"
 
@@ -66,6 +67,24 @@ std::string scanSectionOf(const std::string& text, SectionResult& result) {
   });
 }
 
+void insertStateRecords(LineReader& source, OutputStream& dest) {
+  ScanContext& ctx = scanContext;
+  std::string_view line;
+  while (readLinePiece(source, line)) {
+    writeBytes(dest, line);
+    if (!startsWith(line, CapsuleRecordStart) || ctx.stateList.items.empty()) continue;
+    // Each listed element takes the next running position k; it is written while the list
+    // length is at least k, so only the first capsule lines of a section get records.
+    const uint64_t first = ctx.inlineStateCount;
+    const uint64_t count = ctx.stateList.items.size();
+    for (uint64_t i = 0; i < count && first + i <= count; ++i) {
+      const ModelElement& element = ctx.stateList.items[i];
+      writeRecord(dest, StateRecord, {element.name, element.branchId, element.name});
+    }
+    ctx.inlineStateCount = first + count;
+  }
+}
+
 std::string withStateRecords(const std::string& section) {
   return passOver(section, insertStateRecords);
 }
@@ -91,7 +110,7 @@ std::string contextSummary() {
       {"guards", ctx.guardCount},             {"states", ctx.stateCount},
       {"entryActions", ctx.entryActionCount}, {"exitActions", ctx.exitActionCount},
       {"operations", ctx.operationCount},     {"inlineStates", ctx.inlineStateCount},
-      {"stateListLength", ctx.stateListLength}};
+      {"stateListLength", ctx.stateList.items.size()}};
   for (const auto& counter : counters)
     if (counter.second != 0) add(std::string(counter.first) + "=" + std::to_string(counter.second));
   if (!ctx.stateList.items.empty()) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+#include "rewriter/line_reader.h"
 #include "rewriter/scan_context.h"
 #include "tests/support/memory_stream.h"
 
@@ -34,6 +36,12 @@ extern const std::string kUnknownCapsule;
 // Runs the product's section loop (scanSection) over `text`, from the current state, up to
 // the end of the section; returns what it wrote and stores how the section ended.
 std::string scanSectionOf(const std::string& text, SectionResult& result);
+
+// The line pass over a scanned section: copies it to `dest` with the deferred STATE records
+// after each line piece that starts the CAPSULE record, read back line by line. The product
+// places the records from the capsule pieces it noted while writing; this is the reference
+// it must match.
+void insertStateRecords(LineReader& source, OutputStream& dest);
 
 // What the line pass (insertStateRecords) writes for a section file holding `section`.
 std::string withStateRecords(const std::string& section);
