@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_copy.h"
+
 struct FileHooks {
   FILE* (*open)(const char* path, const char* mode);
   // Reads up to `size` bytes; returns the count, 0 at the end of the file, -1 on error.
@@ -81,7 +83,7 @@ void writeThrough(OutputStream& out, std::string_view bytes);
 inline void writeBytes(OutputStream& out, std::string_view bytes) {
   if (out.failed || bytes.empty()) return;
   if (bytes.size() <= out.capacity - out.used) {
-    std::memcpy(out.buffer + out.used, bytes.data(), bytes.size());
+    copyBytes(out.buffer + out.used, bytes.data(), bytes.size());
     out.used += bytes.size();
   } else {
     writeThrough(out, bytes);

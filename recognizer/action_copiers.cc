@@ -2,6 +2,7 @@
 #include "recognizer/action_copiers.h"
 
 #include "rewriter/fdc_records.h"
+#include "rewriter/key_bytes.h"
 #include "rewriter/scan_context.h"
 
 namespace {
@@ -22,6 +23,11 @@ void writeWithBlankedMarker(std::string_view line, size_t marker, OutputStream& 
 
 void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMarker) {
   ScanContext& ctx = scanContext;
+  // Without the keys of the user-code, model-code and node-end markers the line is code.
+  if (!holdsAnyKeyByte<'U', 'Z', 'O', 'V'>(line)) {
+    writeBytes(out, line);
+    return;
+  }
   if (!isUserCodeMarkerLine(line)) {
     size_t marker = std::string_view::npos;
     if (blankModelMarker) {

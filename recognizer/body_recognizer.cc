@@ -6,6 +6,7 @@
 
 #include "recognizer/branch_binder.h"
 #include "rewriter/fdc_records.h"
+#include "rewriter/key_bytes.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_prologue.h"
 
@@ -127,6 +128,9 @@ void writeMethodRecord(const RecordTemplate& record, const std::string& name, st
 void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out);
+  if (!ctx.pendingStateFlag && !ctx.pendingExitFlag && !ctx.pendingEntryFlag &&
+      !ctx.pendingOperationFlag)
+    return;
   int32_t id = 0;
   if (!readBranchId(line, mark, id)) return;
 
@@ -165,15 +169,10 @@ void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) 
   }
 }
 
-}  // namespace
-
-void recognizeBodyLine(std::string_view& line, OutputStream& out) {
+// A body line that holds a key byte of some marker: the markers are looked for in turn. Kept
+// apart from the common case so that a plain line costs no more than the key-byte test.
+__attribute__((noinline)) void recognizeMarkedLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
-  if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
-  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
-    ctx.operationMarkerSeen = false;
-    ctx.operationHasNode = contains(line, NodeWord);
-  }
   const size_t modelMarker = findMarker(line, ModelMarkerKeyed);
   if (isTransitionMarkerLine(line, modelMarker)) {
     if (startTransition(line, out)) return;
@@ -191,4 +190,21 @@ void recognizeBodyLine(std::string_view& line, OutputStream& out) {
     ++ctx.inlineStateCount;
   }
   ctx.heldLine.view = line;
+}
+
+}  // namespace
+
+void recognizeBodyLine(std::string_view& line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
+  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
+    ctx.operationMarkerSeen = false;
+    ctx.operationHasNode = contains(line, NodeWord);
+  }
+  // The keys of the model marker, the inline chains, the branch mark and the behaviour node:
+  // a line without any of them is held as it is.
+  if (holdsAnyKeyByte<'Z', 'L', 'K', 'V'>(line))
+    recognizeMarkedLine(line, out);
+  else
+    ctx.heldLine.view = line;
 }

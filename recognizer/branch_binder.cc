@@ -2,6 +2,7 @@
 #include "recognizer/branch_binder.h"
 
 #include "rewriter/fdc_records.h"
+#include "rewriter/key_bytes.h"
 #include "rewriter/scan_context.h"
 
 namespace {
@@ -62,6 +63,12 @@ bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
 
 void bindBranch(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
+  // Without the keys of the branch mark, the user-code markers and the node ends, a line of
+  // the bound branch is code and any other line is passed over.
+  if (!holdsAnyKeyByte<'K', 'U', 'O', 'V'>(line)) {
+    if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, line);
+    return;
+  }
   // An element without a name binds and writes nothing, but its node still ends.
   if (!ctx.pendingName.empty()) {
     if (!ctx.branchBound) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "rewriter/fdc_records.h"
-#include "rewriter/line_feed.h"
+#include "rewriter/byte_search.h"
 #include "rewriter/line_reader.h"
 
 namespace {

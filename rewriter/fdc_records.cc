@@ -16,7 +16,7 @@ size_t recordBound(const RecordTemplate& tmpl, std::initializer_list<RecordArg> 
 }
 
 char* put(char* dest, std::string_view bytes) {
-  if (!bytes.empty()) std::memcpy(dest, bytes.data(), bytes.size());
+  copyBytes(dest, bytes.data(), bytes.size());
   return dest + bytes.size();
 }
 
@@ -80,8 +80,13 @@ int32_t clampedValue(const DecimalText& number) {
   const int64_t limit = number.negative ? -int64_t{std::numeric_limits<int32_t>::min()}
                                         : int64_t{std::numeric_limits<int32_t>::max()};
   int64_t magnitude = 0;
-  for (char digit : number.digits)
-    if (magnitude < limit) magnitude = std::min<int64_t>(limit, magnitude * 10 + (digit - '0'));
+  for (char digit : number.digits) {
+    magnitude = magnitude * 10 + (digit - '0');
+    if (magnitude >= limit) {
+      magnitude = limit;
+      break;
+    }
+  }
   return static_cast<int32_t>(number.negative ? -magnitude : magnitude);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "rewriter/byte_search.h"
 
 // Input shapes.
 inline constexpr std::string_view SectionHeaderStart = "VE ";
@@ -172,9 +173,8 @@ inline size_t findMarker(std::string_view line, const Marker& marker) {
   const std::string_view text = marker.text;
   const char key = text[marker.keyAt];
   for (size_t from = marker.keyAt; from < line.size();) {
-    const void* hit = std::memchr(line.data() + from, key, line.size() - from);
-    if (hit == nullptr) break;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+    const size_t at = from + byteOffset(line.data() + from, line.size() - from, key);
+    if (at == line.size()) break;
     const size_t start = at - marker.keyAt;
     if (start + text.size() <= line.size() &&
         std::memcmp(line.data() + start, text.data(), text.size()) == 0)

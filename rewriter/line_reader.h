@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "rewriter/line_feed.h"
+#include "rewriter/byte_search.h"
 
 // The longest piece of a line handed to a handler.
 inline constexpr size_t kMaxLinePiece = 9999;

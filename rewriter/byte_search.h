@@ -1,0 +1,64 @@
+// The search for one byte that every line read, every byte written and every marker search
+// passes through. Most lines are a few dozen bytes: their first bytes are looked at sixteen at
+// a time without a call; only a longer stretch goes to the library's search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The offset of the first `byte` among the `length` bytes at `data`, or `length`. Every load
+// lies within those bytes: a short stretch is looked at as two overlapping halves.
+inline size_t byteOffset(const char* data, size_t length, char byte) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  const auto matches = [&wanted](__m128i block) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+  };
+  const auto load = [](const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  if (length >= 16) {
+    constexpr size_t kInlineBytes = 64;
+    for (; i + 16 <= length && i < kInlineBytes; i += 16)
+      if (const unsigned m = matches(load(data + i))) return i + __builtin_ctz(m);
+    if (i == length) return length;
+    if (i + 16 > length) {  // the last bytes, in the block that ends with them
+      const unsigned m = matches(load(data + length - 16)) >> (i + 16 - length);
+      return m != 0 ? i + __builtin_ctz(m) : length;
+    }
+  } else if (length >= 8) {
+    uint64_t low, high;
+    std::memcpy(&low, data, 8);
+    std::memcpy(&high, data + length - 8, 8);
+    const unsigned m =
+        matches(_mm_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low)));
+    if ((m & 0xff) != 0) return __builtin_ctz(m);
+    return m != 0 ? length - 8 + __builtin_ctz(m >> 8) : length;
+  } else if (length >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, data, 4);
+    std::memcpy(&high, data + length - 4, 4);
+    const unsigned m =
+        matches(_mm_set_epi32(0, 0, static_cast<int>(high), static_cast<int>(low))) & 0xff;
+    if ((m & 0xf) != 0) return __builtin_ctz(m);
+    return m != 0 ? length - 4 + __builtin_ctz(m >> 4) : length;
+  } else {
+    for (; i < length; ++i)
+      if (data[i] == byte) return i;
+    return length;
+  }
+#endif
+  const void* found = std::memchr(data + i, byte, length - i);
+  return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : length;
+}
+
+// The offset of the first line feed among the `length` bytes at `data`, or `length`.
+inline size_t lineFeedOffset(const char* data, size_t length) {
+  return byteOffset(data, length, '\n');
+}

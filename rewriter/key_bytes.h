@@ -1,0 +1,57 @@
+// The quick test that comes before a handler's marker searches: whether a line holds any of
+// the few key bytes its markers are searched by. Most code lines hold none, and then one
+// pass over the line, sixteen bytes at a time, stands for all the searches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+// Calls `visit` on blocks of sixteen bytes that together hold every byte of `line` and no
+// other byte but NUL; true as soon as a call returns true. Every load lies within the line: a
+// short line is looked at as two overlapping halves.
+template <typename Visit>
+inline bool anyLineBlock(std::string_view line, Visit visit) {
+  const char* data = line.data();
+  const size_t length = line.size();
+  if (length >= 16) {
+    auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (size_t i = 0; i + 16 <= length; i += 16)
+      if (visit(load(data + i))) return true;
+    return length % 16 != 0 && visit(load(data + length - 16));
+  }
+  if (length >= 8) {
+    uint64_t low, high;
+    std::memcpy(&low, data, 8);
+    std::memcpy(&high, data + length - 8, 8);
+    return visit(_mm_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low)));
+  }
+  if (length >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, data, 4);
+    std::memcpy(&high, data + length - 4, 4);
+    return visit(_mm_set_epi32(0, 0, static_cast<int>(high), static_cast<int>(low)));
+  }
+  if (length == 0) return false;
+  const auto byte = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(data[i])); };
+  return visit(_mm_cvtsi32_si128(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16));
+}
+#endif
+
+// Whether `line` holds any of the key bytes (none of which is NUL).
+template <char... Keys>
+inline bool holdsAnyKeyByte(std::string_view line) {
+#if defined(__SSE2__)
+  return anyLineBlock(line, [](__m128i block) {
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi8(block, _mm_set1_epi8(Keys)))), ...);
+    return _mm_movemask_epi8(any) != 0;
+  });
+#else
+  return ((std::memchr(line.data(), Keys, line.size()) != nullptr) || ...);
+#endif
+}

@@ -1,0 +1,28 @@
+// The key-byte test against a plain search, for every length and place that its loads treat
+// differently: under four bytes, the two halves of eight and sixteen, whole blocks and tails.
+#include "rewriter/key_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(KeyBytesTest, FindsAKeyAtEveryPlaceOfLinesOfEveryShortLength) {
+  for (size_t length = 0; length <= 70; ++length) {
+    const std::string plain(length, 'a');
+    // Bytes just past the line hold keys: a load that strayed beyond it would see them.
+    const std::string padded = plain + "ZKZKZKZKZKZKZKZK";
+    const std::string_view line(padded.data(), length);
+    EXPECT_FALSE((holdsAnyKeyByte<'Z', 'K'>(line))) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (char key : {'Z', 'K'}) {
+        std::string marked = plain;
+        marked[at] = key;
+        EXPECT_TRUE((holdsAnyKeyByte<'Z', 'K'>(marked))) << length << " " << at;
+      }
+      std::string other = plain;  // near misses: the other case, a NUL
+      other[at] = 'z';
+      other[0] = '\0';
+      EXPECT_FALSE((holdsAnyKeyByte<'Z', 'K'>(other))) << length << " " << at;
+    }
+  }
+}
