@@ -46,6 +46,11 @@ extern FileHooks fileHooks;
 // The platform's own calls, for a test that wraps only some of them.
 extern const FileHooks platformFileHooks;
 
+// Starts the writing of the file's data to the disk where the system can be asked to.
+inline void startWriteback(FILE* file) {
+  if (fileHooks.startWriteback != nullptr) fileHooks.startWriteback(file);
+}
+
 // An output file that keeps its first write error, so a section that could not be written
 // completely is never placed.
 struct OutputStream {

@@ -1,5 +1,6 @@
-// The placing thread and the outputs that wait for it. The thread only syncs, closes, renames
-// and removes; every message, and the count of files updated, stays with the scan's thread.
+// The placing thread and the outputs that wait for it. The thread only starts writeback,
+// syncs, closes, renames and removes; every message, and the count of files updated, stays
+// with the scan's thread.
 #include "rewriter/durable_placement.h"
 
 #include <chrono>
@@ -61,9 +62,11 @@ bool syncAndClose(FILE* file) {
   return fileHooks.close(file) && synced;
 }
 
-// Each group: every output of it synced first, so the disk takes them together, then each
-// moved into place. The renames keep the order in which the outputs were handed over.
+// Each group: the writing of every output of it started first, so the disk takes them
+// together, then each synced, then each moved into place. The renames keep the order in
+// which the outputs were handed over.
 void placeGroup(uint64_t from, uint64_t to) {
+  for (uint64_t i = from; i < to; ++i) startWriteback(ring[i % kRingSize].file);
   for (uint64_t i = from; i < to; ++i) {
     Job& job = ring[i % kRingSize];
     job.placed = syncAndClose(job.file);

@@ -49,10 +49,6 @@ struct FilePlacement {
 // and one working file are open at a time, so each has one buffer for the run.
 constexpr size_t kOutputBufferSize = 1 << 18;
 
-void startWriteback(FILE* file) {
-  if (fileHooks.startWriteback != nullptr) fileHooks.startWriteback(file);
-}
-
 void discardOutput(OutputStream& out, const std::string& path) {
   if (out.file == nullptr) return;
   abandonOutput(out);

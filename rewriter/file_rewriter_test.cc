@@ -243,7 +243,8 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
 }
 
 // Writing to the disk starts early only for a file that becomes the output: the temporary
-// file of a section moved into place as it is, and never one that is copied and deleted.
+// file of a section moved into place as it is, or the working file a section too large for
+// memory is copied into, and never the temporary file that is copied and deleted.
 TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   std::string longBranch = "//{{{ZMT transition 't'\n@BRANCH MARK=TB ID=6 SUM=1@{\n";
   for (int i = 0; i < 40000; ++i)
@@ -251,19 +252,22 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   longBranch += "}@/BRANCH@@/NODE@\n";
   const std::string behavior = "@NODE TYPE=FUNCTION NAME=\"void _ZOVABehavior\"\n";
   const std::string state = "//{{{ZMT state 'S1'\n@BRANCH MARK=TB ID=5 SUM=0@{\n";
-  struct Case { const char* what; std::string input; bool tempEarly; };
+  struct Case { const char* what; std::string input; size_t memory; bool outputIsTemp; };
   const Case cases[] = {
       {"inline STATE records", std::string("VE 3\n") + kPrologue + behavior + state + longBranch,
-       true},
-      {"deferred STATE records", std::string("VE 3\n") + kPrologue + state + longBranch, false},
+       sectionMemoryLimit, true},
+      {"deferred STATE records, over the memory limit",
+       std::string("VE 3\n") + kPrologue + state + longBranch, 16, false},
   };
   static std::vector<std::string> opened;  // path of each stream, by the order of opening
   static std::vector<FILE*> streams;
   static std::vector<std::string> early;   // the paths written early
+  const size_t limit = sectionMemoryLimit;
   for (const Case& c : cases) {
     opened.clear();
     streams.clear();
     early.clear();
+    sectionMemoryLimit = c.memory;
     const Scratch scratch(c.input, std::nullopt);
     fileHooks.open = [](const char* path, const char* mode) {
       FILE* file = platformFileHooks.open(path, mode);
@@ -280,9 +284,12 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
     };
     const RewriteOutcome got = scratch.rewrite();
     EXPECT_EQ(got.written, 1) << c.what;
-    const size_t onTemp = std::count(early.begin(), early.end(), temporaryPathFor(scratch.out));
-    EXPECT_EQ(onTemp > 0, c.tempEarly) << c.what;
-    EXPECT_EQ(onTemp, early.size()) << c.what << ": only the temporary file is written early";
+    const std::string output =
+        c.outputIsTemp ? temporaryPathFor(scratch.out) : workingPathFor(scratch.out);
+    EXPECT_FALSE(early.empty()) << c.what;
+    EXPECT_EQ(std::count(early.begin(), early.end(), output), early.size())
+        << c.what << ": only the file that becomes the output is written early";
     EXPECT_EQ(got.output.size() > 40000u * 40, true) << c.what;
   }
+  sectionMemoryLimit = limit;
 }
