@@ -17,9 +17,12 @@ namespace {
 // before its first place.
 bool isTransitionMarkerLine(std::string_view line, size_t modelMarker) {
   if (modelMarker == std::string_view::npos) return false;
-  if (scanContext.dialect == MarkerDialect::ElementMarkers)
-    return holds(line, TransitionMarkerKeyed) ||
-           holds(line, ChoicePointMarkerKeyed);
+  if (scanContext.dialect == MarkerDialect::ElementMarkers) {
+    static constexpr const Marker* kTags[] = {&TransitionMarkerKeyed, &ChoicePointMarkerKeyed};
+    size_t found[2];
+    findMarkers(line, kTags, 2, found);
+    return found[0] != std::string_view::npos || found[1] != std::string_view::npos;
+  }
   return holds(line, ClassifierKeyed) &&
          (holds(line, TransitionKeyed) || holds(line, ChoicePointKeyed));
 }
@@ -90,12 +93,13 @@ constexpr ElementTag kElementTags[] = {
 void startPendingElement(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out, &line);
+  static constexpr const Marker* kTags[] = {&kElementTags[0].tag, &kElementTags[1].tag,
+                                            &kElementTags[2].tag, &kElementTags[3].tag};
   size_t found[4];
+  findMarkers(line, kTags, 4, found);
   size_t first = std::string_view::npos;
-  for (int i = 0; i < 4; ++i) {
-    found[i] = findMarker(line, kElementTags[i].tag);
+  for (int i = 0; i < 4; ++i)
     if (found[i] != std::string_view::npos && first == std::string_view::npos) first = i;
-  }
   if (found[3] != std::string_view::npos) ctx.operationMarkerSeen = true;
   if (first == std::string_view::npos) return;
   const size_t nameStart = found[first] + kElementTags[first].tag.text.size();

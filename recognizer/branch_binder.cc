@@ -55,8 +55,9 @@ void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
 
 bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
   const size_t idStart = mark + BranchMark.size();
-  const size_t blank = line.find(' ', idStart);
-  if (blank == std::string_view::npos) return false;
+  if (idStart > line.size()) return false;
+  const size_t blank = idStart + byteOffset(line.data() + idStart, line.size() - idStart, ' ');
+  if (blank == line.size()) return false;
   id = decimalValue(line.substr(idStart, blank - idStart));
   return true;
 }

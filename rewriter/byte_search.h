@@ -58,6 +58,31 @@ inline size_t byteOffset(const char* data, size_t length, char byte) {
   return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : length;
 }
 
+// Whether the `length` bytes at `a` and at `b` are the same: a marker's text against the
+// line where its key byte stands. Marker texts are a few dozen bytes; those are compared
+// eight bytes at a time, as overlapping words, without a call.
+inline bool sameBytes(const char* a, const char* b, size_t length) {
+  const auto word = [](const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  if (length >= 8 && length <= 32) {
+    for (size_t i = 0; i + 8 < length; i += 8)
+      if (word(a + i) != word(b + i)) return false;
+    return word(a + length - 8) == word(b + length - 8);
+  }
+  if (length >= 4 && length < 8) {
+    uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 4);
+    std::memcpy(&b0, b, 4);
+    std::memcpy(&a1, a + length - 4, 4);
+    std::memcpy(&b1, b + length - 4, 4);
+    return a0 == b0 && a1 == b1;
+  }
+  return std::memcmp(a, b, length) == 0;
+}
+
 // The offset of the first line feed among the `length` bytes at `data`, or `length`.
 inline size_t lineFeedOffset(const char* data, size_t length) {
   return byteOffset(data, length, '\n');

@@ -22,3 +22,15 @@ TEST(ByteSearchTest, FindsTheFirstOccurrenceAtEveryPlaceOfEveryLength) {
     }
   }
 }
+
+TEST(ByteSearchTest, SameBytesAgreesWithMemcmpAtEveryLengthAndPlace) {
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string a(length, 'm');
+    EXPECT_TRUE(sameBytes(a.data(), a.data(), length)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string b = a;
+      b[at] = 'n';  // one differing byte, wherever the words and halves put it
+      EXPECT_FALSE(sameBytes(a.data(), b.data(), length)) << length << " " << at;
+    }
+  }
+}

@@ -99,6 +99,16 @@ std::string exactValue(const DecimalText& number) {
 }
 
 int32_t decimalValue(std::string_view text) {
+  // A branch id is nearly always plain digits; those are read as they stand.
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+    constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+    int64_t magnitude = 0;
+    for (size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      magnitude = magnitude * 10 + (text[i] - '0');
+      if (magnitude >= kLimit) return static_cast<int32_t>(kLimit);
+    }
+    return static_cast<int32_t>(magnitude);
+  }
   const std::optional<DecimalText> number = scanDecimal(text);
   return number ? clampedValue(*number) : 0;
 }

@@ -2,6 +2,7 @@
 // every record template it writes, and the decimal reading of numbers in lines.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -177,11 +178,38 @@ inline size_t findMarker(std::string_view line, const Marker& marker) {
     if (at == line.size()) break;
     const size_t start = at - marker.keyAt;
     if (start + text.size() <= line.size() &&
-        std::memcmp(line.data() + start, text.data(), text.size()) == 0)
+        sameBytes(line.data() + start, text.data(), text.size()))
       return start;
     from = at + 1;
   }
   return std::string_view::npos;
+}
+
+// Where each of `count` markers that share their key byte first stands in `line`, in one
+// pass over that byte: found[i] is what findMarker gives for markers[i].
+inline void findMarkers(std::string_view line, const Marker* const* markers, size_t count,
+                        size_t* found) {
+  size_t from = std::string_view::npos;
+  for (size_t i = 0; i < count; ++i) {
+    found[i] = std::string_view::npos;
+    from = std::min(from, markers[i]->keyAt);
+  }
+  const char key = markers[0]->text[markers[0]->keyAt];
+  for (size_t missing = count; missing != 0 && from < line.size();) {
+    const size_t at = from + byteOffset(line.data() + from, line.size() - from, key);
+    if (at == line.size()) break;
+    for (size_t i = 0; i < count; ++i) {
+      const Marker& marker = *markers[i];
+      if (found[i] != std::string_view::npos || at < marker.keyAt) continue;
+      const size_t start = at - marker.keyAt;
+      if (start + marker.text.size() <= line.size() &&
+          sameBytes(line.data() + start, marker.text.data(), marker.text.size())) {
+        found[i] = start;
+        --missing;
+      }
+    }
+    from = at + 1;
+  }
 }
 
 inline bool holds(std::string_view line, const Marker& marker) {

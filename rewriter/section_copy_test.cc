@@ -33,6 +33,15 @@ const std::string kPrologue = "VE 3 Tarvex 6.5.341.0\nFD 4\n@RIK\n   (\"&States\
 const std::string kBody = "@BRANCH MARK=TB ID=7 SUM=1@{\n  go();\n}@/BRANCH@@/NODE@\n";
 const std::string kEnd = "@/NODE /RIK@\n";
 
+// Lines of 1 to 48 bytes, a capsule line behind each, so that line feeds and capsule
+// starts stand at every place of a sixteen-byte block.
+std::string shortLinesAndCapsules() {
+  std::string text;
+  for (size_t length = 1; length <= 48; ++length)
+    text += std::string(length - 1, 'y') + "\n" + "NODE TYPE=CAPSULE NAME=\"D\"@\n";
+  return text;
+}
+
 std::vector<Case> cases() {
   const std::string piece(kMaxLinePiece, 'x');
   return {
@@ -52,9 +61,14 @@ std::vector<Case> cases() {
        std::string(kMaxLinePiece - 10, 'x') + kCapsule + kEnd, {"Open"}},
       {"line of exactly one piece, then its line feed", piece + "\n" + kCapsule + kEnd,
        {"Open"}},
+      {"line feed as the last byte of a piece",
+       std::string(kMaxLinePiece - 1, 'x') + "\n" + kCapsule + kEnd, {"Open"}},
+      {"capsule lines behind lines of every length up to three blocks of sixteen",
+       shortLinesAndCapsules(), {"Open", "Shut"}},
       {"capsule line last, without line feed", kPrologue + "NODE TYPE=CAPSULE NAME=\"E\"@",
        {"Open", "Shut"}},
       {"nothing but the capsule start", "NODE TYPE=CAPSULE NAME=\"", {"Open"}},
+      {"the capsule start, then its line feed", "NODE TYPE=CAPSULE NAME=\"\n" + kEnd, {"Open"}},
       {"one byte short of the capsule start", "NODE TYPE=CAPSULE NAME=", {"Open"}},
       {"NUL bytes", std::string("NODE TYPE=CAPSULE NAME=\"a\0b\"@\n\nx\0y\n", 34), {"Open"}},
       {"empty state list", kCapsule + kBody + kCapsule + kEnd, {}},
