@@ -106,12 +106,17 @@ void startPendingElement(std::string_view& line, OutputStream& out) {
   const size_t nameEnd = line.find('\'', nameStart);
   if (nameEnd == std::string_view::npos) return;
   line = line.substr(0, nameEnd);
-  const std::string name(line.substr(nameStart));
+  const std::string_view name = line.substr(nameStart);
   for (int i = 0; i < 4; ++i) {
     if (found[i] == std::string_view::npos) continue;
     const ElementTag& t = kElementTags[i];
-    auto element = std::make_unique<ModelElement>(ModelElement{t.kind, name, 0});
-    (t.operationFlag ? ctx.pendingOperation : ctx.pendingElement) = std::move(element);
+    // The pending element is made once and then refilled, keeping its name's memory.
+    std::unique_ptr<ModelElement>& pending =
+        t.operationFlag ? ctx.pendingOperation : ctx.pendingElement;
+    if (!pending) pending = std::make_unique<ModelElement>();
+    pending->kind = t.kind;
+    pending->name.assign(name);
+    pending->branchId = 0;
     ctx.pendingStateFlag = t.stateFlag;
     ctx.pendingOperationFlag = t.operationFlag;
     ctx.pendingEntryFlag = t.entryFlag;
