@@ -7,6 +7,9 @@
 
 namespace {
 
+// The keys of the user-code, model-code and node-end markers.
+using ActionKeys = KeyBytes<'U', 'Z', 'O', 'V'>;
+
 // Writes the line with the model marker at `marker` (npos for none) written as blanks. The
 // blanks hold no part of a node end, so the line's end tests are the same either way.
 void writeWithBlankedMarker(std::string_view line, size_t marker, OutputStream& out) {
@@ -21,10 +24,11 @@ void writeWithBlankedMarker(std::string_view line, size_t marker, OutputStream& 
   writeBytes(out, line.substr(marker + kBlanks.size()));
 }
 
-void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMarker) {
+void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMarker,
+                    bool holdsKey) {
   ScanContext& ctx = scanContext;
-  // Without the keys of the user-code, model-code and node-end markers the line is code.
-  if (!holdsAnyKeyByte<'U', 'Z', 'O', 'V'>(line)) {
+  // Without a key byte the line is code.
+  if (!holdsKey && !ActionKeys::in(line)) {
     writeBytes(out, line);
     return;
   }
@@ -47,6 +51,19 @@ void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMa
 
 }  // namespace
 
-void copyEntryBody(std::string_view& line, OutputStream& out) { copyActionLine(line, out, false); }
-void copyExitBody(std::string_view& line, OutputStream& out) { copyActionLine(line, out, false); }
-void copyOperationBody(std::string_view& line, OutputStream& out) { copyActionLine(line, out, true); }
+void copyEntryBody(std::string_view& line, OutputStream& out, bool holdsKey) {
+  copyActionLine(line, out, false, holdsKey);
+}
+void copyExitBody(std::string_view& line, OutputStream& out, bool holdsKey) {
+  copyActionLine(line, out, false, holdsKey);
+}
+void copyOperationBody(std::string_view& line, OutputStream& out, bool holdsKey) {
+  copyActionLine(line, out, true, holdsKey);
+}
+
+bool copyActionRun(LineReader& in, OutputStream& out, bool& keyNext) {
+  const std::string_view run = readPlainRun<ActionKeys>(in, keyNext);
+  if (run.empty()) return false;
+  writeBytes(out, run);
+  return true;
+}

@@ -5,7 +5,13 @@
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "rewriter/line_reader.h"
 
-void copyEntryBody(std::string_view& line, OutputStream& out);
-void copyExitBody(std::string_view& line, OutputStream& out);
-void copyOperationBody(std::string_view& line, OutputStream& out);
+// `holdsKey`: the line is known to hold a key byte of the copiers' markers.
+void copyEntryBody(std::string_view& line, OutputStream& out, bool holdsKey = false);
+void copyExitBody(std::string_view& line, OutputStream& out, bool holdsKey = false);
+void copyOperationBody(std::string_view& line, OutputStream& out, bool holdsKey = false);
+
+// Copies the run of code lines that `in` holds next, if any, for any of the three. False
+// when the next line is to go to its copier; `keyNext` as readPlainRun says.
+bool copyActionRun(LineReader& in, OutputStream& out, bool& keyNext);

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The keys of the model marker, the inline chains, the branch mark and the behaviour node.
+using BodyKeys = KeyBytes<'Z', 'L', 'K', 'V'>;
+
 // Every marker line of each syntax holds the model-element marker; most body lines hold
 // none, so it is looked for once, first. The marker tags begin with it, so none stands
 // before its first place.
@@ -203,17 +206,26 @@ __attribute__((noinline)) void recognizeMarkedLine(std::string_view& line, Outpu
 
 }  // namespace
 
-void recognizeBodyLine(std::string_view& line, OutputStream& out) {
+void recognizeBodyLine(std::string_view& line, OutputStream& out, bool holdsKey) {
   ScanContext& ctx = scanContext;
   if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
     ctx.operationMarkerSeen = false;
     ctx.operationHasNode = contains(line, NodeWord);
   }
-  // The keys of the model marker, the inline chains, the branch mark and the behaviour node:
-  // a line without any of them is held as it is.
-  if (holdsAnyKeyByte<'Z', 'L', 'K', 'V'>(line))
+  // A line without a key byte is held as it is.
+  if (holdsKey || BodyKeys::in(line))
     recognizeMarkedLine(line, out);
   else
     ctx.heldLine.view = line;
+}
+
+bool holdBodyRun(LineReader& in, bool& keyNext) {
+  ScanContext& ctx = scanContext;
+  // The line after an operation marker is looked at for its node word: it goes alone.
+  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return false;
+  const std::string_view run = readPlainRun<BodyKeys>(in, keyNext);
+  if (run.empty()) return false;
+  ctx.heldLine.view = lastLineOf(run);
+  return true;
 }

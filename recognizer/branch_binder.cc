@@ -7,6 +7,9 @@
 
 namespace {
 
+// The keys of the branch mark, the user-code markers and the node ends.
+using BranchKeys = KeyBytes<'K', 'U', 'O', 'V'>;
+
 // The jump record, or a bare node end when the comment gives no jump name.
 void writeJump(std::string_view line, size_t comment, int32_t id, OutputStream& out) {
   const size_t equals = comment + JumpNameComment.size();
@@ -62,11 +65,10 @@ bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
   return true;
 }
 
-void bindBranch(std::string_view& line, OutputStream& out) {
+void bindBranch(std::string_view& line, OutputStream& out, bool holdsKey) {
   ScanContext& ctx = scanContext;
-  // Without the keys of the branch mark, the user-code markers and the node ends, a line of
-  // the bound branch is code and any other line is passed over.
-  if (!holdsAnyKeyByte<'K', 'U', 'O', 'V'>(line)) {
+  // Without a key byte, a line of the bound branch is code and any other line is passed over.
+  if (!holdsKey && !BranchKeys::in(line)) {
     if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, line);
     return;
   }
@@ -87,4 +89,12 @@ void bindBranch(std::string_view& line, OutputStream& out) {
     ctx.state = ScanState::Body;
     ctx.heldLine.view = std::string_view();
   }
+}
+
+bool bindBranchRun(LineReader& in, OutputStream& out, bool& keyNext) {
+  ScanContext& ctx = scanContext;
+  const std::string_view run = readPlainRun<BranchKeys>(in, keyNext);
+  if (run.empty()) return false;
+  if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, run);
+  return true;
 }

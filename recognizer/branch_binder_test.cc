@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rewriter/fdc_records.h"
 #include "rewriter/scan_context.h"
 #include "tests/support/scan_harness.h"
 
@@ -164,4 +165,17 @@ TEST(BranchBinder, HeldLineFromTheBody) {
   EXPECT_EQ(scanContext.state, ScanState::BranchWait);
   EXPECT_FALSE(scanContext.branchBound);
   EXPECT_EQ(scanContext.heldLine.view, "");
+}
+
+// Code lines read together keep what each line does alone: of the body's code only the
+// line before the marker is held and written, and the bound branch's code is copied whole.
+TEST(BranchBinder, CodeLinesReadTogether) {
+  startScan(MarkerDialect::ElementMarkers, ScanState::Preamble, nullptr);
+  SectionResult result;
+  EXPECT_EQ(scanSectionOf(kPrologueToBody + "a();\nb();\n//{{{ZMT transition 't1'\nskipped();\n" +
+                              kLine + "c();\nd();\n}@/BRANCH@@/NODE@\ne();\n",
+                          result),
+            kPrologueToBodyOutput + kUnknownCapsule + "b();\n" + kHead +
+                " LINK NAME=\",Tt1\"@\n" + kLine + "c();\nd();\n}@/BRANCH@@/NODE@\n" + std::string(TreeEnd));
+  EXPECT_EQ(result, SectionResult::EndOfInput);
 }

@@ -58,6 +58,28 @@ inline size_t byteOffset(const char* data, size_t length, char byte) {
   return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : length;
 }
 
+// The offset of the last `byte` among the `length` bytes at `data`, or `length`: the end of
+// the last whole line of a run, looked for from its end sixteen bytes at a time.
+inline size_t lastByteOffset(const char* data, size_t length, char byte) {
+  size_t i = length;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  const auto matches = [&wanted](const char* p) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+  };
+  for (; i >= 16; i -= 16)
+    if (const unsigned m = matches(data + i - 16)) return i - 16 + (31 - __builtin_clz(m));
+  if (i != 0 && length >= 16) {  // the first bytes, in the block that starts with them
+    const unsigned m = matches(data) & ((1u << i) - 1);
+    return m != 0 ? static_cast<size_t>(31 - __builtin_clz(m)) : length;
+  }
+#endif
+  while (i-- > 0)
+    if (data[i] == byte) return i;
+  return length;
+}
+
 // Whether the `length` bytes at `a` and at `b` are the same: a marker's text against the
 // line where its key byte stands. Marker texts are a few dozen bytes; those are compared
 // eight bytes at a time, as overlapping words, without a call.

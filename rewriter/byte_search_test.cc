@@ -34,3 +34,19 @@ TEST(ByteSearchTest, SameBytesAgreesWithMemcmpAtEveryLengthAndPlace) {
     }
   }
 }
+
+TEST(ByteSearchTest, FindsTheLastOccurrenceAtEveryPlaceOfEveryLength) {
+  for (size_t length = 0; length <= 70; ++length) {
+    // Bytes just before and after the stretch hold the byte: a stray load would report them.
+    const std::string edge(16, '\n');
+    const std::string padded = edge + std::string(length, 'a') + edge;
+    const char* data = padded.data() + 16;
+    EXPECT_EQ(lastByteOffset(data, length, '\n'), length) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string marked = padded;
+      marked[16 + at] = '\n';
+      if (at >= 3) marked[16 + at - 3] = '\n';  // an earlier one is not the last
+      EXPECT_EQ(lastByteOffset(marked.data() + 16, length, '\n'), at) << length << " " << at;
+    }
+  }
+}

@@ -294,7 +294,7 @@ std::optional<std::string> readFdNumber(const std::string& path) {
   return number;
 }
 
-void dispatchLine(std::string_view& line, OutputStream& out) {
+void dispatchLine(std::string_view& line, OutputStream& out, bool holdsKey) {
   ScanContext& ctx = scanContext;
   switch (ctx.state) {
     case ScanState::Header: writeHeaderLine(line, out); break;
@@ -303,8 +303,8 @@ void dispatchLine(std::string_view& line, OutputStream& out) {
     case ScanState::LevelSkip: handleLevelSkipLine(line, out); break;
     case ScanState::ViewSkip: handleViewSkipLine(line, out); break;
     case ScanState::FileNode: handleFileNodeLine(line, out); break;
-    case ScanState::Body: recognizeBodyLine(line, out); break;
-    case ScanState::BranchWait: bindBranch(line, out); break;
+    case ScanState::Body: recognizeBodyLine(line, out, holdsKey); break;
+    case ScanState::BranchWait: bindBranch(line, out, holdsKey); break;
     case ScanState::InlineChain:
       if (ctx.dialect == MarkerDialect::LegacyChains)
         handleLegacyChainLine(line, out);
@@ -312,14 +312,29 @@ void dispatchLine(std::string_view& line, OutputStream& out) {
                ctx.dialect == MarkerDialect::ElementMarkers)
         handleChainLine(line, out);
       break;
-    case ScanState::OperationCopy: copyOperationBody(line, out); break;
-    case ScanState::EntryCopy: copyEntryBody(line, out); break;
-    case ScanState::ExitCopy: copyExitBody(line, out); break;
+    case ScanState::OperationCopy: copyOperationBody(line, out, holdsKey); break;
+    case ScanState::EntryCopy: copyEntryBody(line, out, holdsKey); break;
+    case ScanState::ExitCopy: copyExitBody(line, out, holdsKey); break;
     case ScanState::UpToDate: break;
   }
 }
 
 namespace {
+
+// A run of code lines, in the states whose code lines are only held, copied or passed over:
+// handled at once, as each line would be in turn. `keyNext`: the piece after it is known to
+// hold a key byte of the state's handler.
+bool dispatchPlainRun(LineReader& in, OutputStream& out, bool& keyNext) {
+  keyNext = false;
+  switch (scanContext.state) {
+    case ScanState::Body: return holdBodyRun(in, keyNext);
+    case ScanState::BranchWait: return bindBranchRun(in, out, keyNext);
+    case ScanState::OperationCopy:
+    case ScanState::EntryCopy:
+    case ScanState::ExitCopy: return copyActionRun(in, out, keyNext);
+    default: return false;
+  }
+}
 
 // The section's last line outlives the reader's buffer: the header line of the next section
 // is written from it. The held line gets bytes of its own, as it may be written in a later
@@ -341,12 +356,15 @@ SectionResult scanSection(LineReader& in, OutputStream& out) {
   in.kept = &ctx.heldLine;
   std::string_view line;
   for (;;) {
+    // After a run, the search for the next one is made anew unless the run ended at a key.
+    bool keyNext;
+    if (dispatchPlainRun(in, out, keyNext) && !keyNext) continue;
     if (!readLinePiece(in, line)) {
       writeBytes(out, TreeEnd);
       return endSection(in, line, SectionResult::EndOfInput);
     }
     if (ctx.state == ScanState::UpToDate) return endSection(in, line, SectionResult::UpToDate);
-    dispatchLine(line, out);
+    dispatchLine(line, out, keyNext);
     if (ctx.state == ScanState::Header) {
       writeBytes(out, TreeEnd);
       return endSection(in, line, SectionResult::NextSection);

@@ -30,8 +30,9 @@ std::optional<std::string> readFdNumber(const std::string& path);
 // is in the scan context's lineBuffer and the held line has bytes of its own.
 SectionResult scanSection(LineReader& in, OutputStream& out);
 
-// Hands one line to the handler of the current state.
-void dispatchLine(std::string_view& line, OutputStream& out);
+// Hands one line to the handler of the current state; `holdsKey`: the line is known to hold
+// a key byte of that handler's markers.
+void dispatchLine(std::string_view& line, OutputStream& out, bool holdsKey = false);
 
 // Writes the section's header line with the generator name and version, and starts the
 // section: its counters go back to zero.

@@ -55,3 +55,36 @@ inline bool holdsAnyKeyByte(std::string_view line) {
   return ((std::memchr(line.data(), Keys, line.size()) != nullptr) || ...);
 #endif
 }
+
+// The offset of the first of the key bytes among the `length` bytes at `data`, or `length`:
+// a run of code lines is looked at sixteen bytes at a time, every load within the bytes.
+template <char... Keys>
+inline size_t keyByteOffset(const char* data, size_t length) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const auto keysIn = [](const char* p) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi8(block, _mm_set1_epi8(Keys)))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(any));
+  };
+  for (; i + 16 <= length; i += 16)
+    if (const unsigned m = keysIn(data + i)) return i + __builtin_ctz(m);
+  if (i != 0 && i < length) {  // the last bytes, in the block that ends with them
+    const unsigned m = keysIn(data + length - 16) >> (i + 16 - length);
+    return m != 0 ? i + __builtin_ctz(m) : length;
+  }
+#endif
+  for (; i < length; ++i)
+    if (((data[i] == Keys) || ...)) return i;
+  return length;
+}
+
+// The key bytes of a handler's markers, for its test of one line and of a run of lines.
+template <char... Keys>
+struct KeyBytes {
+  static bool in(std::string_view line) { return holdsAnyKeyByte<Keys...>(line); }
+  static size_t offset(const char* data, size_t length) {
+    return keyByteOffset<Keys...>(data, length);
+  }
+};

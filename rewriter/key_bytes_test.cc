@@ -26,3 +26,16 @@ TEST(KeyBytesTest, FindsAKeyAtEveryPlaceOfLinesOfEveryShortLength) {
     }
   }
 }
+
+TEST(KeyBytesTest, FindsTheFirstKeyOfAStretchAtEveryPlace) {
+  for (size_t length = 0; length <= 70; ++length) {
+    const std::string padded = std::string(length, 'a') + "ZKZKZKZKZKZKZKZK";
+    EXPECT_EQ((keyByteOffset<'Z', 'K'>(padded.data(), length)), length) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string marked = padded;
+      marked[at] = 'K';
+      if (at + 5 < length) marked[at + 5] = 'Z';  // a later key is not the first
+      EXPECT_EQ((keyByteOffset<'Z', 'K'>(marked.data(), length)), at) << length << " " << at;
+    }
+  }
+}

@@ -55,3 +55,27 @@ inline bool readLinePiece(LineReader& reader, std::string_view& line) {
   reader.pos += n;
   return true;
 }
+
+// Reads, from the next piece on, the whole lines that hold none of `Keys` and lie in the
+// buffer's next kMaxLinePiece bytes, so that a run of code lines is handled at once: each of
+// them is a piece as readLinePiece gives it. Empty when the next piece holds a key, ends
+// beyond those bytes or is the last of the input without a line feed. `keyNext` tells
+// whether the piece after the run is known to hold a key.
+template <typename Keys>
+inline std::string_view readPlainRun(LineReader& reader, bool& keyNext) {
+  const char* start = reader.buffer.get() + reader.pos;
+  const size_t left = reader.end - reader.pos;
+  const size_t window = left < kMaxLinePiece ? left : kMaxLinePiece;
+  const size_t key = Keys::offset(start, window);
+  keyNext = key != window;
+  const size_t lastLineFeed = lastByteOffset(start, key, '\n');
+  if (lastLineFeed == key) return std::string_view();
+  reader.pos += lastLineFeed + 1;
+  return std::string_view(start, lastLineFeed + 1);
+}
+
+// The last line of a run of whole lines.
+inline std::string_view lastLineOf(std::string_view run) {
+  const size_t before = lastByteOffset(run.data(), run.size() - 1, '\n');
+  return before == run.size() - 1 ? run : run.substr(before + 1);
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "rewriter/key_bytes.h"
 #include "tests/support/memory_stream.h"
 
 namespace {
@@ -20,7 +21,74 @@ std::vector<std::string> piecesOf(const std::string& bytes) {
   std::fclose(file);
   return pieces;
 }
+using Keys = KeyBytes<'K', 'Z'>;
+
+// The input read as the scan reads it: a run of code lines before each piece wherever one
+// can be taken. Each entry is a run ("run:" and its lines) or a piece ("piece:", "keyed "
+// when the run before it said it holds a key).
+std::vector<std::string> runsAndPiecesOf(const std::string& bytes) {
+  FILE* file = openMemoryInput(bytes);
+  LineReader reader;
+  startReading(reader, file);
+  std::vector<std::string> read;
+  for (;;) {
+    bool keyNext = false;
+    const std::string_view run = readPlainRun<Keys>(reader, keyNext);
+    if (!run.empty()) read.push_back("run:" + std::string(run));
+    if (!run.empty() && !keyNext) continue;
+    std::string_view line;
+    if (!readLinePiece(reader, line)) break;
+    read.push_back((keyNext ? "keyed piece:" : "piece:") + std::string(line));
+  }
+  std::fclose(file);
+  return read;
+}
 }  // namespace
+
+// A run takes whole lines without a key, each no longer than a piece, from one buffer; what
+// it leaves is read piece by piece as before, so the pieces and their bytes stay the same.
+TEST(LineReader, RunsOfLinesWithoutKeysAreTheSamePiecesTakenAtOnce) {
+  const std::string piece(kMaxLinePiece - 1, 'p');  // with its line feed, one whole piece
+  const std::string longer(kMaxLinePiece, 'q');     // its line feed goes to a second piece
+  struct Case { const char* what; std::string input; std::vector<std::string> read; };
+  // The first line comes before the first refill, so it is always read as a piece.
+  const Case cases[] = {
+      {"code, then a key", "a\nb\nxKy\nc\n",
+       {"piece:a\n", "run:b\n", "keyed piece:xKy\n", "run:c\n"}},
+      {"a key right after a piece", "a\nZ\nb\n", {"piece:a\n", "keyed piece:Z\n", "run:b\n"}},
+      {"no final line feed", "a\nb\nc", {"piece:a\n", "run:b\n", "piece:c"}},
+      {"a line of one whole piece", "a\n" + piece + "\nb\n",
+       {"piece:a\n", "run:" + piece + "\n", "run:b\n"}},
+      {"a line longer than a piece", "a\n" + longer + "\nK\n",
+       {"piece:a\n", "piece:" + longer, "run:\n", "keyed piece:K\n"}},
+      {"a key just beyond a piece's length", "a\n" + longer + "K\n",
+       {"piece:a\n", "piece:" + longer, "keyed piece:K\n"}},
+      {"NUL bytes are code", std::string("x\na\0\nK", 6),
+       {"piece:x\n", "run:" + std::string("a\0\n", 3), "keyed piece:K"}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(runsAndPiecesOf(c.input) == c.read) << c.what;
+}
+
+// Across the reader's refills: the bytes read in runs and pieces are the input's, every run
+// ends at a line feed and holds no key, and every piece said to hold a key does.
+TEST(LineReader, RunsAcrossRefillsKeepEveryByte) {
+  std::string input;
+  for (int i = 0; i < 20000; ++i)
+    input += i % 7 == 0 ? "  K(" + std::to_string(i) + ");\n" : std::string(i % 50, 'c') + "\n";
+  std::string bytes;
+  for (const std::string& entry : runsAndPiecesOf(input)) {
+    const size_t colon = entry.find(':');
+    const std::string text = entry.substr(colon + 1);
+    bytes += text;
+    if (entry.compare(0, 4, "run:") == 0) {
+      EXPECT_EQ(text.back(), '\n');
+      EXPECT_FALSE(Keys::in(text));
+    } else if (entry.compare(0, 6, "keyed ") == 0) {
+      EXPECT_TRUE(Keys::in(text)) << text;
+    }
+  }
+  EXPECT_EQ(bytes, input);
+}
 
 TEST(LineReader, SplitsIntoPieces) {
   const std::string longLine(15000, 'x');
