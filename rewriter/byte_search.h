@@ -68,11 +68,21 @@ inline size_t lastByteOffset(const char* data, size_t length, char byte) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
   };
+  const auto last = [](unsigned m) { return static_cast<size_t>(31 - __builtin_clz(m)); };
   for (; i >= 16; i -= 16)
-    if (const unsigned m = matches(data + i - 16)) return i - 16 + (31 - __builtin_clz(m));
+    if (const unsigned m = matches(data + i - 16)) return i - 16 + last(m);
   if (i != 0 && length >= 16) {  // the first bytes, in the block that starts with them
     const unsigned m = matches(data) & ((1u << i) - 1);
-    return m != 0 ? static_cast<size_t>(31 - __builtin_clz(m)) : length;
+    return m != 0 ? last(m) : length;
+  }
+  if (i >= 8) {  // a short stretch, as two overlapping halves
+    uint64_t low, high;
+    std::memcpy(&low, data, 8);
+    std::memcpy(&high, data + i - 8, 8);
+    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low)), wanted)));
+    if ((m >> 8) != 0) return i - 8 + last(m >> 8);
+    return m != 0 ? last(m) : length;
   }
 #endif
   while (i-- > 0)
