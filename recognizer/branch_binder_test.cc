@@ -175,7 +175,7 @@ TEST(BranchBinder, CodeLinesReadTogether) {
   EXPECT_EQ(scanSectionOf(kPrologueToBody + "a();\nb();\n//{{{ZMT transition 't1'\nskipped();\n" +
                               kLine + "c();\nd();\n}@/BRANCH@@/NODE@\ne();\n",
                           result),
-            kPrologueToBodyOutput + kUnknownCapsule + "b();\n" + kHead +
-                " LINK NAME=\",Tt1\"@\n" + kLine + "c();\nd();\n}@/BRANCH@@/NODE@\n" + std::string(TreeEnd));
+            kPrologueToBodyOutput + kUnknownCapsule + "b();\n" + kHead + " LINK NAME=\",Tt1\"@\n" +
+                kLine + "c();\nd();\n}@/BRANCH@@/NODE@\n" + std::string(TreeEnd));
   EXPECT_EQ(result, SectionResult::EndOfInput);
 }
