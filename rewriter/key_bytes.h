@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "rewriter/wide_vectors.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
@@ -56,10 +58,45 @@ inline bool holdsAnyKeyByte(std::string_view line) {
 #endif
 }
 
+#if TARVEXCOV_WIDE_VECTORS
+// Which bytes of the 32 at `p` are key bytes, one bit each.
+template <char... Keys>
+WIDE_VECTOR_CODE inline unsigned wideKeyBits(__m256i block) {
+  __m256i any = _mm256_setzero_si256();
+  ((any = _mm256_or_si256(any, _mm256_cmpeq_epi8(block, _mm256_set1_epi8(Keys)))), ...);
+  return static_cast<unsigned>(_mm256_movemask_epi8(any));
+}
+
+// keyByteOffset for 64 bytes and more, 64 bytes a step.
+template <char... Keys>
+WIDE_VECTOR_CODE size_t wideKeyByteOffset(const char* data, size_t length) {
+  const auto* blocks = reinterpret_cast<const __m256i*>(data);
+  size_t i = 0;
+  for (; i + 64 <= length; i += 64, blocks += 2) {
+    const unsigned low = wideKeyBits<Keys...>(_mm256_loadu_si256(blocks));
+    const unsigned high = wideKeyBits<Keys...>(_mm256_loadu_si256(blocks + 1));
+    if ((low | high) != 0)
+      return i + static_cast<size_t>(__builtin_ctzll(uint64_t{high} << 32 | low));
+  }
+  // The last bytes, in the one or two blocks that end with them.
+  const char* tail = data + length - 64;
+  const uint64_t bits =
+      uint64_t{wideKeyBits<Keys...>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail + 32)))}
+          << 32 |
+      wideKeyBits<Keys...>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail)));
+  const uint64_t fresh = i == length ? 0 : bits >> (i + 64 - length);
+  return fresh != 0 ? i + static_cast<size_t>(__builtin_ctzll(fresh)) : length;
+}
+#endif
+
 // The offset of the first of the key bytes among the `length` bytes at `data`, or `length`:
-// a run of code lines is looked at sixteen bytes at a time, every load within the bytes.
+// a run of code lines is looked at sixteen bytes at a time, or 64 where the processor has
+// wide vectors, every load within the bytes.
 template <char... Keys>
 inline size_t keyByteOffset(const char* data, size_t length) {
+#if TARVEXCOV_WIDE_VECTORS
+  if (length >= 64 && wideVectors) return wideKeyByteOffset<Keys...>(data, length);
+#endif
   size_t i = 0;
 #if defined(__SSE2__)
   const auto keysIn = [](const char* p) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/support/vector_widths.h"
+
 TEST(KeyBytesTest, FindsAKeyAtEveryPlaceOfLinesOfEveryShortLength) {
   for (size_t length = 0; length <= 70; ++length) {
     const std::string plain(length, 'a');
@@ -27,15 +29,18 @@ TEST(KeyBytesTest, FindsAKeyAtEveryPlaceOfLinesOfEveryShortLength) {
   }
 }
 
+// Stretches up to three steps of 64 bytes and a tail, taken the narrow and the wide way.
 TEST(KeyBytesTest, FindsTheFirstKeyOfAStretchAtEveryPlace) {
-  for (size_t length = 0; length <= 70; ++length) {
-    const std::string padded = std::string(length, 'a') + "ZKZKZKZKZKZKZKZK";
-    EXPECT_EQ((keyByteOffset<'Z', 'K'>(padded.data(), length)), length) << length;
-    for (size_t at = 0; at < length; ++at) {
-      std::string marked = padded;
-      marked[at] = 'K';
-      if (at + 5 < length) marked[at + 5] = 'Z';  // a later key is not the first
-      EXPECT_EQ((keyByteOffset<'Z', 'K'>(marked.data(), length)), at) << length << " " << at;
+  forEachVectorWidth([] {
+    for (size_t length = 0; length <= 200; ++length) {
+      const std::string padded = std::string(length, 'a') + std::string(64, 'K');
+      EXPECT_EQ((keyByteOffset<'Z', 'K'>(padded.data(), length)), length) << length;
+      for (size_t at = 0; at < length; ++at) {
+        std::string marked = padded;
+        marked[at] = 'K';
+        if (at + 5 < length) marked[at + 5] = 'Z';  // a later key is not the first
+        EXPECT_EQ((keyByteOffset<'Z', 'K'>(marked.data(), length)), at) << length << " " << at;
+      }
     }
-  }
+  });
 }
