@@ -12,8 +12,19 @@
 
 namespace {
 
-// The keys of the model marker, the inline chains, the branch mark and the behaviour node.
+// The keys of the model marker, the inline chains, the branch mark and the behaviour node
+// (whose 'V' also stands first in a section header).
 using BodyKeys = KeyBytes<'Z', 'L', 'K', 'V'>;
+
+// The same without the branch mark's key: once the CAPSULE record is written and nothing is
+// pending, a branch line is held like any code line.
+using QuietBodyKeys = KeyBytes<'Z', 'L', 'V'>;
+
+bool anyElementPending() {
+  const ScanContext& ctx = scanContext;
+  return ctx.pendingStateFlag || ctx.pendingExitFlag || ctx.pendingEntryFlag ||
+         ctx.pendingOperationFlag;
+}
 
 // Every marker line of each syntax holds the model-element marker; most body lines hold
 // none, so it is looked for once, first. The marker tags begin with it, so none stands
@@ -140,9 +151,7 @@ void writeMethodRecord(const RecordTemplate& record, const std::string& name, st
 void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out);
-  if (!ctx.pendingStateFlag && !ctx.pendingExitFlag && !ctx.pendingEntryFlag &&
-      !ctx.pendingOperationFlag)
-    return;
+  if (!anyElementPending()) return;
   int32_t id = 0;
   if (!readBranchId(line, mark, id)) return;
 
@@ -224,7 +233,9 @@ bool holdBodyRun(LineReader& in, bool& keyNext) {
   ScanContext& ctx = scanContext;
   // The line after an operation marker is looked at for its node word: it goes alone.
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return false;
-  const std::string_view run = readPlainRun<BodyKeys>(in, keyNext);
+  const std::string_view run = !ctx.capsuleWritten || anyElementPending()
+                                   ? readPlainRun<BodyKeys>(in, keyNext)
+                                   : readPlainRun<QuietBodyKeys>(in, keyNext);
   if (run.empty()) return false;
   ctx.heldLine.view = lastLineOf(run);
   return true;

@@ -361,6 +361,19 @@ TEST(BodyRecognizer, PendingElementSurvivesNewSection) {
   EXPECT_EQ(contextSummary(), "states=1 entryActions=1 stateListLength=1 stateList=[enter 'S1' 4]");
 }
 
+// The section loop reads code lines in runs; a branch line among them still writes the
+// missing capsule record, so that a later classifier marker does not name the capsule.
+TEST(BodyRecognizer, BranchLineAmongCodeLinesWritesTheMissingCapsuleRecord) {
+  startScan(kLegacy, ScanState::Header);
+  feedLines({"VE 2\n"});
+  SectionResult result;
+  EXPECT_EQ(scanSectionOf(kPrologueToBody + "a();\n@BRANCH MARK=TB ID=4 SUM=0@{\nb();\n"
+                                            "//{{{ZMT classifier 'A::Pump' state 'S1'\n",
+                          result),
+            kPrologueToBodyOutput + kUnknownCapsule + std::string(TreeEnd));
+  EXPECT_EQ(result, SectionResult::EndOfInput);
+}
+
 // Transition names are cut to 999 bytes where records print them; the listed element and
 // state-like element names stay whole.
 TEST(BodyRecognizer, LongNames) {
