@@ -39,9 +39,10 @@ void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
     if (linked) writeRecord(out, LinkClause, {ctx.capsuleName, name});
     writeRecord(out, GuardLabel, {name});
   } else {
-    writeRecord(out, ctx.pendingKind == PendingTransition ? TransitionRecordHead
-                                                          : ChoicePointRecordHead,
-                {name, id, name});
+    if (ctx.pendingKind == PendingTransition)
+      writeRecord(out, TransitionRecordHead, {name, id, name});
+    else
+      writeRecord(out, ChoicePointRecordHead, {name, id, name});
     if (linked) writeRecord(out, LinkClause, {ctx.capsuleName, name});
     writeBytes(out, RecordHeadEnd);
   }

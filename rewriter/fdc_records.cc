@@ -2,46 +2,8 @@
 #include "rewriter/fdc_records.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <limits>
-
-namespace {
-
-// The most bytes `tmpl` filled with `args` can take.
-size_t recordBound(const RecordTemplate& tmpl, std::initializer_list<RecordArg> args) {
-  size_t bound = tmpl.text.size();
-  for (const RecordArg& arg : args) bound += arg.isNumber ? 20 : arg.text.size();
-  return bound;
-}
-
-char* put(char* dest, std::string_view bytes) {
-  copyBytes(dest, bytes.data(), bytes.size());
-  return dest + bytes.size();
-}
-
-// Fills the template into `dest`, which has room for recordBound bytes; returns the length.
-size_t fillRecord(char* dest, const RecordTemplate& tmpl, std::initializer_list<RecordArg> args) {
-  char* at = dest;
-  auto arg = args.begin();
-  for (int i = 0; i < tmpl.count; ++i) {
-    at = put(at, tmpl.literals[i]);
-    if (arg == args.end()) {
-      *at++ = '%';
-      *at++ = tmpl.kinds[i];
-    } else if (arg->isNumber) {
-      at = std::to_chars(at, at + 20, arg->number).ptr;
-      ++arg;
-    } else {
-      at = put(at, arg->text);
-      ++arg;
-    }
-  }
-  at = put(at, tmpl.literals[tmpl.count]);
-  return static_cast<size_t>(at - dest);
-}
-
-}  // namespace
 
 void formatRecord(std::string& dest, const RecordTemplate& tmpl,
                   std::initializer_list<RecordArg> args) {
@@ -50,13 +12,8 @@ void formatRecord(std::string& dest, const RecordTemplate& tmpl,
   dest.resize(start + fillRecord(&dest[start], tmpl, args));
 }
 
-void writeRecord(OutputStream& out, const RecordTemplate& tmpl,
-                 std::initializer_list<RecordArg> args) {
-  if (out.failed) return;
-  if (recordBound(tmpl, args) <= out.capacity - out.used) {
-    out.used += fillRecord(out.buffer + out.used, tmpl, args);
-    return;
-  }
+void writeRecordThrough(OutputStream& out, const RecordTemplate& tmpl,
+                        std::initializer_list<RecordArg> args) {
   static std::string record;
   record.clear();
   formatRecord(record, tmpl, args);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_copy.h"
 #include "platform/file_io.h"
 #include "rewriter/byte_search.h"
 
@@ -124,15 +126,60 @@ struct RecordArg {
   bool isNumber = false;
 };
 
-// Fills `tmpl` with `args` in order and writes it, straight into the stream's own buffer
-// where it has room. Texts are inserted byte for byte; a "%" inside them is never read as a
-// placeholder. A placeholder without an argument stays as it is written.
-void writeRecord(OutputStream& out, const RecordTemplate& tmpl,
-                 std::initializer_list<RecordArg> args);
+// The most bytes `tmpl` filled with `args` can take.
+inline size_t recordBound(const RecordTemplate& tmpl, std::initializer_list<RecordArg> args) {
+  size_t bound = tmpl.text.size();
+  for (const RecordArg& arg : args) bound += arg.isNumber ? 20 : arg.text.size();
+  return bound;
+}
 
-// The same, appended to `dest` instead of written.
+// Fills `tmpl` with `args` in order into `dest`, which has room for recordBound bytes;
+// returns the length. Texts are inserted byte for byte; a "%" inside them is never read as a
+// placeholder. A placeholder without an argument stays as it is written. Inline, so that a
+// template known where it is written is filled with its pieces' lengths known too.
+__attribute__((always_inline)) inline size_t fillRecord(char* dest, const RecordTemplate& tmpl,
+                                                        std::initializer_list<RecordArg> args) {
+  const auto put = [](char* at, std::string_view bytes) {
+    copyBytes(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+  };
+  char* at = dest;
+  auto arg = args.begin();
+  for (int i = 0; i < tmpl.count; ++i) {
+    at = put(at, tmpl.literals[i]);
+    if (arg == args.end()) {
+      *at++ = '%';
+      *at++ = tmpl.kinds[i];
+    } else if (arg->isNumber) {
+      at = std::to_chars(at, at + 20, arg->number).ptr;
+      ++arg;
+    } else {
+      at = put(at, arg->text);
+      ++arg;
+    }
+  }
+  at = put(at, tmpl.literals[tmpl.count]);
+  return static_cast<size_t>(at - dest);
+}
+
+// The same, appended to `dest`.
 void formatRecord(std::string& dest, const RecordTemplate& tmpl,
                   std::initializer_list<RecordArg> args);
+
+// writeRecord when the stream's own buffer has no room for the record.
+void writeRecordThrough(OutputStream& out, const RecordTemplate& tmpl,
+                        std::initializer_list<RecordArg> args);
+
+// Fills the template and writes it, straight into the stream's own buffer where it has room.
+__attribute__((always_inline)) inline void writeRecord(OutputStream& out,
+                                                       const RecordTemplate& tmpl,
+                                                       std::initializer_list<RecordArg> args) {
+  if (out.failed) return;
+  if (recordBound(tmpl, args) <= out.capacity - out.used)
+    out.used += fillRecord(out.buffer + out.used, tmpl, args);
+  else
+    writeRecordThrough(out, tmpl, args);
+}
 
 // A number in a line as the decimal conversion reads it: white space skipped, an optional
 // sign, then the digits up to the first other character.
