@@ -58,6 +58,15 @@ void writeThrough(OutputStream& out, std::string_view bytes) {
   }
 }
 
+void writeLarge(OutputStream& out, std::string_view bytes) {
+  constexpr size_t kStraightToFile = 64 << 10;
+  if (out.growable != nullptr || bytes.size() < kStraightToFile) {
+    writeBytes(out, bytes);
+    return;
+  }
+  if (drainOutput(out)) handOver(out, bytes.data(), bytes.size());
+}
+
 bool flushOutput(OutputStream& out) {
   const bool drained = drainOutput(out);
   return fileHooks.flush(out.file) && drained;

@@ -95,6 +95,11 @@ inline void writeBytes(OutputStream& out, std::string_view bytes) {
   }
 }
 
+// Writes bytes that may be many, such as a section kept in memory: past a few pages they go
+// straight to the file after what the own buffer holds, without being copied into it. A
+// stream whose buffer may still grow takes them as writeBytes does.
+void writeLarge(OutputStream& out, std::string_view bytes);
+
 // Hands everything written to the system (own buffer and stdio buffer); true only when no
 // write failed and the flush succeeded.
 bool flushOutput(OutputStream& out);

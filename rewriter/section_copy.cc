@@ -44,7 +44,7 @@ void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t lengt
   if (from.file != nullptr)
     copyFileRange(from.file, offset, length, to);
   else
-    writeBytes(to, from.memory.substr(static_cast<size_t>(offset), static_cast<size_t>(length)));
+    writeLarge(to, from.memory.substr(static_cast<size_t>(offset), static_cast<size_t>(length)));
 }
 
 void copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
