@@ -13,6 +13,7 @@
 #include "rewriter/line_reader.h"
 #include "rewriter/scan_context.h"
 #include "tests/support/scan_harness.h"
+#include "tests/support/vector_widths.h"
 
 namespace {
 
@@ -42,6 +43,20 @@ std::string shortLinesAndCapsules() {
   return text;
 }
 
+// Lines of every length up to 96 bytes over several kilobytes, many of them starting like a
+// capsule line without being one, then capsule lines among more of them: the first capsule
+// line stands far from the start, and line starts fall at every place of 64-byte blocks.
+std::string nearMissesThenCapsules() {
+  const char* const nearMisses[] = {"N\n", "NODE TYPE=CAPSULE NAME=\n", "NODE TYPE=CAPSULE NAME\"\n",
+                                    "NODE TYPE=CAPSULE NAME=\"", "NODE\n"};
+  std::string text;
+  for (size_t i = 0; text.size() < 5000; ++i)
+    text += i % 3 == 0 ? std::string(nearMisses[i % 5]) : std::string(i % 97, 'y') + "\n";
+  for (size_t i = 0; text.size() < 14000; ++i)
+    text += i % 11 == 0 ? "NODE TYPE=CAPSULE NAME=\"D\"@\n" : std::string(i % 89, 'N') + "\n";
+  return text;
+}
+
 std::vector<Case> cases() {
   const std::string piece(kMaxLinePiece, 'x');
   return {
@@ -55,6 +70,7 @@ std::vector<Case> cases() {
       {"capsule name holding a line feed",
        kPrologue + "NODE TYPE=CAPSULE NAME=\"Do\nor\"@\n\n" + kBody + kEnd, {"Open", "Shut"}},
       {"capsule start in the second piece of a long line", piece + kCapsule + kEnd, {"Open"}},
+      {"the same with lines behind it", piece + kCapsule + kBody + kBody + kEnd, {"Open"}},
       {"capsule line longer than a piece",
        "NODE TYPE=CAPSULE NAME=\"" + std::string(12000, 'n') + "\"@\n\n" + kEnd, {"Open"}},
       {"capsule start cut by the end of a piece",
@@ -75,6 +91,8 @@ std::vector<Case> cases() {
       {"empty file", "", {"Open"}},
       {"numbering that starts past zero", kCapsule + kCapsule + kEnd, {"Open", "Shut"}, 1},
       {"four capsule lines", kCapsule + kCapsule + kCapsule + kCapsule + kEnd, {"Open"}},
+      {"capsule lines far from the start, behind lines that start like them",
+       nearMissesThenCapsules(), {"Open", "Shut"}},
   };
 }
 
@@ -154,19 +172,21 @@ TEST_F(SectionCopyTest, RangedCopyWritesWhatTheLinePassWrites) {
   const CopyWay ways[] = {{"system copy", platformFileHooks.copyRange},
                           {"copy by read and write", nullptr},
                           {"system copy stopping half way", copyHalf}};
-  for (const Case& c : cases()) {
-    const Placed expected = placeByLinePass(c);
-    for (const CopyWay& way : ways) {
-      fileHooks.copyRange = way.copyRange;
-      for (size_t cut : {size_t{1}, size_t{7}, size_t{23}, size_t{4096}, c.temp.size() + 1}) {
-        const Placed got = placeByRanges(c, cut);
-        SCOPED_TRACE(std::string(c.label) + ", " + way.label + ", writes of " +
-                     std::to_string(cut));
-        EXPECT_EQ(firstDifference(got.bytes, expected.bytes), "");
-        EXPECT_EQ(got.inlineStateCount, expected.inlineStateCount);
+  forEachVectorWidth([&] {
+    for (const Case& c : cases()) {
+      const Placed expected = placeByLinePass(c);
+      for (const CopyWay& way : ways) {
+        fileHooks.copyRange = way.copyRange;
+        for (size_t cut : {size_t{1}, size_t{7}, size_t{23}, size_t{4096}, c.temp.size() + 1}) {
+          const Placed got = placeByRanges(c, cut);
+          SCOPED_TRACE(std::string(c.label) + ", " + way.label + ", writes of " +
+                       std::to_string(cut));
+          EXPECT_EQ(firstDifference(got.bytes, expected.bytes), "");
+          EXPECT_EQ(got.inlineStateCount, expected.inlineStateCount);
+        }
       }
     }
-  }
+  });
 }
 
 TEST_F(SectionCopyTest, FirstCapsuleLineGetsEveryRecordAndTheSecondTheFirstOnly) {
