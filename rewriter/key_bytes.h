@@ -59,7 +59,7 @@ inline bool holdsAnyKeyByte(std::string_view line) {
 }
 
 #if TARVEXCOV_WIDE_VECTORS
-// Which bytes of the 32 at `p` are key bytes, one bit each.
+// Which of the 32 bytes of `block` are key bytes, one bit each.
 template <char... Keys>
 WIDE_VECTOR_CODE inline unsigned wideKeyBits(__m256i block) {
   __m256i any = _mm256_setzero_si256();
@@ -79,11 +79,9 @@ WIDE_VECTOR_CODE size_t wideKeyByteOffset(const char* data, size_t length) {
       return i + static_cast<size_t>(__builtin_ctzll(uint64_t{high} << 32 | low));
   }
   // The last bytes, in the one or two blocks that end with them.
-  const char* tail = data + length - 64;
-  const uint64_t bits =
-      uint64_t{wideKeyBits<Keys...>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail + 32)))}
-          << 32 |
-      wideKeyBits<Keys...>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail)));
+  const auto* tail = reinterpret_cast<const __m256i*>(data + length - 64);
+  const uint64_t bits = uint64_t{wideKeyBits<Keys...>(_mm256_loadu_si256(tail + 1))} << 32 |
+                        wideKeyBits<Keys...>(_mm256_loadu_si256(tail));
   const uint64_t fresh = i == length ? 0 : bits >> (i + 64 - length);
   return fresh != 0 ? i + static_cast<size_t>(__builtin_ctzll(fresh)) : length;
 }

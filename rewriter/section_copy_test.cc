@@ -47,8 +47,9 @@ std::string shortLinesAndCapsules() {
 // capsule line without being one, then capsule lines among more of them: the first capsule
 // line stands far from the start, and line starts fall at every place of 64-byte blocks.
 std::string nearMissesThenCapsules() {
-  const char* const nearMisses[] = {"N\n", "NODE TYPE=CAPSULE NAME=\n", "NODE TYPE=CAPSULE NAME\"\n",
-                                    "NODE TYPE=CAPSULE NAME=\"", "NODE\n"};
+  const char* const nearMisses[] = {"N\n", "NODE TYPE=CAPSULE NAME=\n",
+                                    "NODE TYPE=CAPSULE NAME\"\n", "NODE TYPE=CAPSULE NAME=\"",
+                                    "NODE\n"};
   std::string text;
   for (size_t i = 0; text.size() < 5000; ++i)
     text += i % 3 == 0 ? std::string(nearMisses[i % 5]) : std::string(i % 97, 'y') + "\n";
