@@ -72,7 +72,9 @@ bool startTransition(std::string_view& line, OutputStream& out) {
   if (nameEnd == std::string_view::npos) return false;
   line = line.substr(0, nameEnd);
   const std::string_view name = line.substr(nameStart);
-  ctx.pendingName.assign(name.substr(0, kMaxPendingName));
+  // Emptied and appended to: a plain copy into the memory the name already has.
+  ctx.pendingName.clear();
+  ctx.pendingName.append(name.substr(0, kMaxPendingName));
   ctx.branchBound = false;
   // The kind is decided on the line as cut: a guard tag behind the name is not seen.
   if (holds(line, GuardKeyed)) {
@@ -129,7 +131,8 @@ void startPendingElement(std::string_view& line, OutputStream& out) {
         t.operationFlag ? ctx.pendingOperation : ctx.pendingElement;
     if (!pending) pending = std::make_unique<ModelElement>();
     pending->kind = t.kind;
-    pending->name.assign(name);
+    pending->name.clear();
+    pending->name.append(name);
     pending->branchId = 0;
     ctx.pendingStateFlag = t.stateFlag;
     ctx.pendingOperationFlag = t.operationFlag;

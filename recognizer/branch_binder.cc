@@ -60,6 +60,17 @@ void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
 bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
   const size_t idStart = mark + BranchMark.size();
   if (idStart > line.size()) return false;
+  // A branch id is nearly always a few plain digits before the blank: those are read at once.
+  constexpr size_t kSafeDigits = 9;  // no value of nine digits is clamped
+  int32_t value = 0;
+  size_t end = idStart;
+  for (; end < line.size() && end - idStart < kSafeDigits && line[end] >= '0' && line[end] <= '9';
+       ++end)
+    value = value * 10 + (line[end] - '0');
+  if (end != idStart && end < line.size() && line[end] == ' ') {
+    id = value;
+    return true;
+  }
   const size_t blank = idStart + byteOffset(line.data() + idStart, line.size() - idStart, ' ');
   if (blank == line.size()) return false;
   id = decimalValue(line.substr(idStart, blank - idStart));

@@ -73,6 +73,16 @@ TEST(BranchBinder, Records) {
        "@NODE TYPE=TRANSITION NAME=\"t1\"@Transition @BRANCH MARK=TB ID=70000 SUM=1@'t1'@/BRANCH" +
            kLink + "@\n@BRANCH MARK=TB ID=70000 SUM=0@{\n",
        ScanState::BranchWait, true, ""},
+      {"an id of nine digits is read whole", 0, "t1", "",
+       {"@BRANCH MARK=TB ID=987654321 SUM=0@{\n"},
+       "@NODE TYPE=TRANSITION NAME=\"t1\"@Transition @BRANCH MARK=TB ID=987654321 SUM=1@'t1'"
+       "@/BRANCH" + kLink + "@\n@BRANCH MARK=TB ID=987654321 SUM=0@{\n",
+       ScanState::BranchWait, true, ""},
+      {"an id past the 32-bit range is clamped", 0, "t1", "",
+       {"@BRANCH MARK=TB ID=2147483648 SUM=0@{\n"},
+       "@NODE TYPE=TRANSITION NAME=\"t1\"@Transition @BRANCH MARK=TB ID=2147483647 SUM=1@'t1'"
+       "@/BRANCH" + kLink + "@\n@BRANCH MARK=TB ID=2147483648 SUM=0@{\n",
+       ScanState::BranchWait, true, ""},
       {"the id ends at the first blank anywhere after the mark",
        0, "t1", "", {"@BRANCH MARK=TB ID=42@{x(); y\n"},
        kHead + kLink + "@\n@BRANCH MARK=TB ID=42@{x(); y\n", ScanState::BranchWait, true, ""},

@@ -301,9 +301,9 @@ inline bool endsNode(std::string_view line) {
 
 // A line holding "{{{USR" or "}}}USR", whose text never reaches the output.
 inline bool isUserCodeMarkerLine(std::string_view line) {
-  const size_t usr = line.find("USR");
-  return usr != std::string_view::npos && (line.find(UserCodeBegin, usr >= 3 ? usr - 3 : 0) !=
-                                               std::string_view::npos ||
-                                           line.find(UserCodeEnd, usr >= 3 ? usr - 3 : 0) !=
-                                               std::string_view::npos);
+  static constexpr Marker kBegin{UserCodeBegin, 'U'}, kEnd{UserCodeEnd, 'U'};
+  static constexpr const Marker* kTags[] = {&kBegin, &kEnd};
+  size_t found[2];
+  findMarkers(line, kTags, 2, found);
+  return found[0] != std::string_view::npos || found[1] != std::string_view::npos;
 }
