@@ -9,12 +9,6 @@ void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
   if (out.file != nullptr) std::setvbuf(out.file, nullptr, _IONBF, 0);
 }
 
-void useGrowingBuffer(OutputStream& out, std::vector<char>& storage, size_t limit) {
-  useOwnBuffer(out, storage.data(), storage.size() < limit ? storage.size() : limit);
-  out.growable = &storage;
-  out.growLimit = limit;
-}
-
 namespace {
 // Writes to the file, shown to the watch first.
 void handOver(OutputStream& out, const char* data, size_t size) {
@@ -23,18 +17,6 @@ void handOver(OutputStream& out, const char* data, size_t size) {
   out.handedOver += size;
 }
 
-// Grows the own buffer to take `more` bytes, while it may; false when it may not.
-bool growBuffer(OutputStream& out, size_t more) {
-  if (out.growable == nullptr || out.handedOver != 0 || out.used + more > out.growLimit)
-    return false;
-  size_t size = out.capacity * 2;
-  if (size < out.used + more) size = out.used + more;
-  if (size > out.growLimit) size = out.growLimit;
-  out.growable->resize(size);
-  out.buffer = out.growable->data();
-  out.capacity = size;
-  return true;
-}
 }  // namespace
 
 bool drainOutput(OutputStream& out) {
@@ -44,11 +26,6 @@ bool drainOutput(OutputStream& out) {
 }
 
 void writeThrough(OutputStream& out, std::string_view bytes) {
-  if (growBuffer(out, bytes.size())) {
-    std::memcpy(out.buffer + out.used, bytes.data(), bytes.size());
-    out.used += bytes.size();
-    return;
-  }
   if (!drainOutput(out)) return;
   if (bytes.size() < out.capacity) {
     std::memcpy(out.buffer, bytes.data(), bytes.size());
@@ -60,7 +37,7 @@ void writeThrough(OutputStream& out, std::string_view bytes) {
 
 void writeLarge(OutputStream& out, std::string_view bytes) {
   constexpr size_t kStraightToFile = 64 << 10;
-  if (out.growable != nullptr || bytes.size() < kStraightToFile) {
+  if (bytes.size() < kStraightToFile) {
     writeBytes(out, bytes);
     return;
   }

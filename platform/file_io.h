@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/byte_copy.h"
 
@@ -65,19 +64,12 @@ struct OutputStream {
   char* buffer = nullptr;
   size_t capacity = 0;
   size_t used = 0;
-  // Optional: the own buffer's storage, which may grow up to `growLimit` bytes while nothing
-  // has reached the file yet, so that a whole section can stay in memory.
-  std::vector<char>* growable = nullptr;
-  size_t growLimit = 0;
   uint64_t handedOver = 0;  // bytes handed to the file so far
 };
 
 // Gives the stream its own buffer of `capacity` bytes; the file's stdio buffer is then
 // of no use and is turned off.
 void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity);
-
-// The same with `storage`, which may grow up to `limit` bytes, as the own buffer.
-void useGrowingBuffer(OutputStream& out, std::vector<char>& storage, size_t limit);
 
 // Hands what the stream's own buffer holds to the file; false once a write failed.
 bool drainOutput(OutputStream& out);
@@ -96,8 +88,7 @@ inline void writeBytes(OutputStream& out, std::string_view bytes) {
 }
 
 // Writes bytes that may be many, such as a section kept in memory: past a few pages they go
-// straight to the file after what the own buffer holds, without being copied into it. A
-// stream whose buffer may still grow takes them as writeBytes does.
+// straight to the file after what the own buffer holds, without being copied into it.
 void writeLarge(OutputStream& out, std::string_view bytes);
 
 // Hands everything written to the system (own buffer and stdio buffer); true only when no

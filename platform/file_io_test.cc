@@ -1,6 +1,5 @@
 // The output stream's large writes: past a few pages, bytes go to the file in a write of
-// their own, after what the stream's buffer held; a stream whose buffer may still grow keeps
-// them in memory.
+// their own, after what the stream's buffer held.
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
@@ -23,25 +22,19 @@ TEST(OutputStream, LargeWritesGoStraightToTheFileAfterTheBuffer) {
   struct Case {
     const char* label;
     std::string bytes;
-    bool growable;
     std::vector<std::string> before, after;  // the file's writes before and at the drain
   };
   const Case cases[] = {
-      {"large", large, false, {"head", large}, {}},
-      {"a byte short of large", small, false, {}, {"head" + small}},
-      {"large, to a buffer that may grow", large, true, {}, {"head" + large}},
+      {"large", large, {"head", large}, {}},
+      {"a byte short of large", small, {}, {"head" + small}},
   };
   fileHooks.write = recordWrite;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     writes.clear();
-    std::vector<char> storage(1 << 10);
-    std::vector<char> fixed(1 << 20);
+    std::vector<char> buffer(1 << 20);
     OutputStream out;
-    if (c.growable)
-      useGrowingBuffer(out, storage, 1 << 20);
-    else
-      useOwnBuffer(out, fixed.data(), fixed.size());
+    useOwnBuffer(out, buffer.data(), buffer.size());
     writeBytes(out, "head");
     writeLarge(out, c.bytes);
     EXPECT_EQ(writes, c.before);

@@ -5,6 +5,7 @@
 #include "rewriter/file_rewriter.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "driver/message_output.h"
@@ -206,8 +207,15 @@ void printSectionMessage(SectionResult result) {
 bool startTemporaryFile(FilePlacement& pl) {
   pl.temp.file = createTemporaryFile(pl.tempPath);
   pl.temp.failed = false;
-  static std::vector<char> tempMemory(kOutputBufferSize);
-  useGrowingBuffer(pl.temp, tempMemory, sectionMemoryLimit);
+  // A section stays in this memory up to the limit. It is set aside once, not cleared, and
+  // the system gives it pages only as a section writes into them.
+  static std::unique_ptr<char[]> tempMemory;
+  static size_t tempMemorySize = 0;
+  if (tempMemorySize != sectionMemoryLimit) {
+    tempMemory.reset(new char[sectionMemoryLimit]);
+    tempMemorySize = sectionMemoryLimit;
+  }
+  useOwnBuffer(pl.temp, tempMemory.get(), tempMemorySize);
   startCapsulePieces(pl.pieces);
   pl.writebackFrom = 0;
   pl.temp.watch = followTemporaryBytes;
