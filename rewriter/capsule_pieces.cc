@@ -17,11 +17,15 @@
 
 namespace {
 
+// Notes the end of a piece that starts a CAPSULE record.
+void noteCapsuleEnd(CapsulePieces& pieces, uint64_t end) {
+  if (pieces.count < kNotedCapsulePieces) pieces.ends[pieces.count] = end;
+  ++pieces.count;
+}
+
 void endPiece(CapsulePieces& pieces) {
-  if (!pieces.prefixFailed && pieces.prefixMatched == CapsuleRecordStart.size()) {
-    if (pieces.count < kNotedCapsulePieces) pieces.ends[pieces.count] = pieces.written;
-    ++pieces.count;
-  }
+  if (!pieces.prefixFailed && pieces.prefixMatched == CapsuleRecordStart.size())
+    noteCapsuleEnd(pieces, pieces.written);
   pieces.pieceLength = 0;
   pieces.prefixMatched = 0;
   pieces.prefixFailed = false;
@@ -37,12 +41,6 @@ void matchPrefix(CapsulePieces& pieces, const char* data, size_t length) {
     pieces.prefixMatched += m;
   else
     pieces.prefixFailed = true;
-}
-
-// Notes the end of a piece that starts a CAPSULE record.
-void noteCapsuleEnd(CapsulePieces& pieces, uint64_t end) {
-  if (pieces.count < kNotedCapsulePieces) pieces.ends[pieces.count] = end;
-  ++pieces.count;
 }
 
 // Whether a piece of `length` bytes that ends at its line feed starts a CAPSULE record: the
@@ -159,13 +157,11 @@ size_t followWholePieces(CapsulePieces& pieces, const char* data, size_t size) {
   }
 #endif
   // The last bytes, a piece at a time.
-  pieces.written = base + lineStart;
   for (size_t start = lineStart;;) {
     const size_t offset = lineFeedOffset(data + start, size - start);
-    if (offset == size - start || offset + 1 > kMaxLinePiece) return start;
-    pieces.written += offset + 1;
+    if (offset == size - start || offset + 1 > kMaxLinePiece) return stopAt(start);
     if (start >= notedEnd && startsCapsuleRecord(data + start, offset + 1))
-      noteCapsuleEnd(pieces, pieces.written);
+      noteCapsuleEnd(pieces, base + start + offset + 1);
     start += offset + 1;
   }
 }
