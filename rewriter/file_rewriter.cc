@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "driver/message_output.h"
 #include "platform/platform.h"
