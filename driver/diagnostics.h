@@ -1,0 +1,13 @@
+// Diagnostics on standard error: why a file failed, why the run waits, why a strict run
+// ends with its status. Never translated, never written in a clean run, so standard output
+// stays exactly the messages and a script can read the reasons apart from them.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+// Where diagnostics go; standard error unless a test redirects it.
+extern FILE* diagnosticOutput;
+
+// Writes "TarvexCov: ", the text and a line feed as one line.
+void printDiagnostic(std::string_view text);
