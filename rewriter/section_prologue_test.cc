@@ -23,6 +23,11 @@ TEST(SectionPrologue, PreambleAndLegend) {
       {{"FD -0\n"}, "0", "FD -0\n", ScanState::UpToDate},
       {{"FD 9999999999\n"}, "2147483648", "FD 9999999999\n", ScanState::Preamble},
       {{"FD 9999999999\n"}, "9999999999", "FD 9999999999\n", ScanState::UpToDate},
+      // One number that begins the other is still another number, either way round.
+      {{"FD 12\n"}, "123", "FD 12\n", ScanState::Preamble},
+      {{"FD 123\n"}, "12", "FD 123\n", ScanState::Preamble},
+      {{"FD 1\n"}, "10", "FD 1\n", ScanState::Preamble},
+      {{"FD -1\n"}, "-12", "FD -1\n", ScanState::Preamble},
       {{"FDX 17\n", "FD17\n"}, "17", "FDX 17\nFD17\n", ScanState::Preamble},
       {{"FD 0\n"}, std::nullopt, "FD 0\n", ScanState::Preamble},
       {{"FD x\n"}, "0", "FD x\n", ScanState::Preamble},

@@ -13,7 +13,9 @@ make_big() { # FILE FD_NUMBER
   section=$(large_section "$2")$'\n'
   for i in $(seq 1 3000); do printf '%s' "$section"; done > "$1"
 }
-# The conversion of each generation, made by a run alone.
+# The conversion of each generation, made by a run alone, in the scratch folder like
+# every case.
+cd "$scratch" && mkdir generations && cd generations || exit 2
 mkdir -p gen1/in gen1/out gen2/in gen2/out
 make_big gen1/in/Big.fdc 1
 make_big gen2/in/Big.fdc 2

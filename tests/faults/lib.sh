@@ -9,6 +9,8 @@ chmod 755 "$scratch"
 # A copy of the tool that an unprivileged user can run whatever folder the build lies in.
 cp "$(realpath "$1")" "$scratch/TarvexCov" && chmod 755 "$scratch/TarvexCov"
 tool=$scratch/TarvexCov
+# Whatever a scenario makes before its first case stays in the scratch folder too.
+cd "$scratch" || exit 2
 cleanup() {
   # A small file system that a case mounted is released even when the case broke off.
   awk -v s="$scratch/" 'index($2, s) == 1 { print $2 }' /proc/mounts | xargs -r -n 1 umount
