@@ -126,6 +126,9 @@ std::vector<std::string> findFdcFiles(const std::string& dir) {
   do {
     // A folder whose name matches is no FDC file.
     if ((entry.attrib & _A_SUBDIR) != 0) continue;
+    // The runtime also returns names whose 8.3 short name matches ("a.fdcx" as "A~1.FDC"):
+    // those are no FDC files.
+    if (!endsWithFdc(entry.name)) continue;
     names.emplace_back(entry.name);
   } while (_findnext(search, &entry) == 0);
   _findclose(search);

@@ -13,6 +13,10 @@ extern const char kPathSeparator;
 // `dir`, the separator, then `name`; the separator is added even when `dir` ends in one.
 std::string joinPath(std::string_view dir, std::string_view name);
 
+// True when the last four characters of `name` are ".fdc", in any case: the names the search
+// takes, and only those (a name that merely has a matching 8.3 short name is none of them).
+bool endsWithFdc(std::string_view name);
+
 // The names (without directory) of the FDC files in `dir`, in the order they are processed.
 // Empty when the directory does not exist or holds none.
 std::vector<std::string> findFdcFiles(const std::string& dir);
