@@ -200,6 +200,16 @@ void unlockFolders(FolderLocks& locks) {
   }
 }
 
+std::string folderProblem(const std::string& dir, bool forWriting) {
+  struct stat info;
+  if (stat(dir.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+  if (access(dir.c_str(), (forWriting ? W_OK : R_OK) | X_OK) != 0) return std::strerror(errno);
+  return std::string();
+}
+
+const bool kWindowsHelp = false;
+
 int exitStatusFor(int count) {
   // A POSIX exit status has 8 bits: 255 stays for the rejected version.
   if (count < 0) return 255;

@@ -157,6 +157,20 @@ const bool kTemporaryFileIsOutputText = false;
 FolderLocks lockFolders(const std::string&, const std::string&) { return FolderLocks(); }
 void unlockFolders(FolderLocks&) {}
 
+// Folder permissions are not read: a folder's read-only attribute does not keep files out.
+std::string folderProblem(const std::string& dir, bool) {
+  const DWORD attributes = GetFileAttributesA(dir.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) return std::strerror(EACCES);
+    return std::strerror(ENOENT);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::strerror(ENOTDIR);
+  return std::string();
+}
+
+const bool kWindowsHelp = true;
+
 int exitStatusFor(int count) {
   // A Windows exit code has 32 bits: the full count, and -1 after a rejected version.
   return count;

@@ -63,5 +63,13 @@ FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut);
 // Lets the folders go.
 void unlockFolders(FolderLocks& locks);
 
+// Empty when `dir` is a folder the run can use: one it can list (`forWriting` false) or one
+// it can create files in (true); otherwise the system's reason, e.g. "No such file or
+// directory".
+std::string folderProblem(const std::string& dir, bool forWriting);
+
+// True on Windows, whose help describes its own exit codes, catalogue folder and manual.
+extern const bool kWindowsHelp;
+
 // The exit status for the number of files updated, or for -1 after a rejected version.
 int exitStatusFor(int count);

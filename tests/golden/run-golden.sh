@@ -12,12 +12,13 @@
 #   posix-only     optional: the scenario's behaviour differs on Windows by design (the POSIX
 #                  cap of the exit status, the byte order of the names); its first line says
 #                  why, and --windows lists it as skipped
-#   expected/      stdout, status, out/ (the output folder afterwards) and, when a report is
-#                  left, report (the content of tvxcovstat.cov)
+#   expected/      stdout, status, out/ (the output folder afterwards), when a report is
+#                  left, report (the content of tvxcovstat.cov), and, when the run writes to
+#                  standard error, stderr (its lines)
 # The tool runs in a scratch folder as `TOOL_COMMAND in out <version>` with LANG=C, without
 # KELDRADIR and without standard input. Afterwards the input files must be byte-identical, no
-# working file may be left, standard error must be empty, and everything else must match
-# expected/.
+# working file may be left, standard error must be empty or match expected/stderr, and
+# everything else must match expected/.
 # --regenerate rewrites expected/ from the run, for review in git diff.
 # --windows runs the Windows build (under wine) on the files a Windows user has: every line
 # feed of the inputs, of the earlier outputs and of the expected stdout, report and outputs
@@ -86,6 +87,7 @@ regenerate_expected() {
   local dir=$1 work=$2
   rm -rf "$dir/expected" && mkdir -p "$dir/expected"
   cp "$work/stdout" "$work/status" "$dir/expected/"
+  [ -s "$work/stderr" ] && cp "$work/stderr" "$dir/expected/stderr"
   [ -f "$work/in/tvxcovstat.cov" ] && cp "$work/in/tvxcovstat.cov" "$dir/expected/report"
   [ -n "$(ls -A "$work/out" 2>/dev/null)" ] && cp -r "$work/out" "$dir/expected/out"
 }
@@ -117,8 +119,13 @@ $(head -n 30 "$work/outdiff")")
   elif [ -n "$(ls -A "$work/out" 2>/dev/null)" ]; then
     problems+=("files were written to the output folder: $(ls -A "$work/out" | tr '\n' ' ')")
   fi
-  [ -s "$work/stderr" ] && problems+=("standard error is not empty:
+  if [ -f "$expected/stderr" ]; then
+    cmp -s "$work/stderr" "$expected/stderr" || problems+=("stderr differs:
+$(diff "$expected/stderr" "$work/stderr" | cat -A | head -n 10)")
+  elif [ -s "$work/stderr" ]; then
+    problems+=("standard error is not empty:
 $(head -n 10 "$work/stderr")")
+  fi
 }
 
 failures=0
@@ -137,7 +144,6 @@ for dir in "$@"; do
   if [ $regenerate -eq 1 ]; then
     regenerate_expected "$dir" "$work"
     echo "regenerated $name"
-    [ -s "$work/stderr" ] && sed 's/^/  stderr: /' "$work/stderr"
   else
     check_run "$work"
     if [ ${#problems[@]} -gt 0 ]; then

@@ -103,6 +103,28 @@ run_near_names() {
   rm -rf "$work"
 }
 
+# The help on Windows: the usage text first, then the Windows exit codes and the manual beside
+# the program instead of the POSIX ones.
+run_help() {
+  local work; work=$(mktemp -d)
+  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine "$tool" --help < /dev/null \
+     > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+  tr -d '\r' < "$work/stdout" > "$work/help"
+  problems=()
+  [ "$(cat "$work/status")" = 0 ] || problems+=("exit status $(cat "$work/status"), expected 0")
+  [ "$(head -n 1 "$work/help")" = "Usage: TarvexCov <dir in> <dir out> <version>" ] ||
+    problems+=("first line: $(head -n 1 "$work/help")")
+  local line exitLine="  without --strict: the number of FDC files updated, -1 when the version"
+  for line in "$exitLine is rejected" \
+              "Manual: TarvexCov.txt and README.txt, beside TarvexCov.exe"; do
+    grep -qxF -- "$line" "$work/help" || problems+=("no line \"$line\"")
+  done
+  grep -q 'man TarvexCov\|255' "$work/help" && problems+=("the POSIX exit status or manual shown")
+  [ -s "$work/stderr" ] && problems+=("standard error is not empty")
+  verdict "help with the Windows exit codes and manual"
+  rm -rf "$work"
+}
+
 # One run through a cmd batch, which sees the whole exit code:
 #   run_exit_code LABEL VERSION EXPECTED_CODE EXPECTED_LAST_LINE FILE_COUNT
 # The input folder holds FILE_COUNT copies of the element-markers example's Lamp.fdc.
@@ -219,6 +241,7 @@ run_renamed "names holding %" element-markers 'in%1%s' 'out%2%d' \
   'Door.fdc=Do%1or%s.fdc' 'Lamp.fdc=La%%mp%2.fdc'
 run_same_folder
 run_near_names
+run_help
 run_exit_code "300 files updated: exit code 300" 6.5.341.0 300 \
   "TarvexCov: 300 FDC Files updated" 300
 run_exit_code "rejected version: exit code -1" 6.5.103.0 -1 \
