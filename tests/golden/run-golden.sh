@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end golden scenarios:
-#   run-golden.sh [--regenerate] [--windows] TOOL_COMMAND... -- SCENARIO_DIR...
+#   run-golden.sh [--regenerate] [--windows] [--keep DIR] TOOL_COMMAND... -- SCENARIO_DIR...
 # TOOL_COMMAND starts the tool, e.g. `build/TarvexCov` or `wine build-mingw/TarvexCov.exe`;
 # a word of it that names an existing path is taken as that path's absolute form.
 # Each scenario folder (under tests/golden, and each bundled example) holds:
@@ -20,6 +20,8 @@
 # working file may be left, standard error must be empty or match expected/stderr, and
 # everything else must match expected/.
 # --regenerate rewrites expected/ from the run, for review in git diff.
+# --keep DIR runs each scenario in DIR/<scenario name> (emptied first) and leaves it there:
+# the input and output folders, stdout, stderr and status of the run, beside expected/.
 # --windows runs the Windows build (under wine) on the files a Windows user has: every line
 # feed of the inputs, of the earlier outputs and of the expected stdout, report and outputs
 # becomes CR LF (a CR LF already there stays), and then everything must match byte for byte,
@@ -27,13 +29,17 @@
 # compares; tests/windows/wine-cases.sh reads the full code through cmd. WINEPREFIX and
 # WINEDEBUG are taken from the caller.
 set -uo pipefail
-usage="usage: run-golden.sh [--regenerate] [--windows] TOOL_COMMAND... -- SCENARIO_DIR..."
+usage="usage: run-golden.sh [--regenerate] [--windows] [--keep DIR] TOOL_COMMAND... --"
+usage+=" SCENARIO_DIR..."
 regenerate=0
 windows=0
+keep=""
 while [ $# -gt 0 ]; do
   case $1 in
     --regenerate) regenerate=1; shift ;;
     --windows) windows=1; shift ;;
+    --keep) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+            mkdir -p "$2" && keep=$(realpath "$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -136,7 +142,12 @@ for dir in "$@"; do
     echo "skip $label$name: $(head -n 1 "$dir/posix-only")"
     continue
   fi
-  work=$(mktemp -d)
+  if [ -n "$keep" ]; then
+    work=$keep/$name
+    rm -rf "$work" && mkdir "$work"
+  else
+    work=$(mktemp -d)
+  fi
   lay_out "$dir" "$work"
   read_args "$dir"
   (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C "${tool[@]}" "${args[@]}" \
@@ -154,6 +165,6 @@ for dir in "$@"; do
       echo "ok   $label$name"
     fi
   fi
-  rm -rf "$work"
+  [ -n "$keep" ] || rm -rf "$work"
 done
 exit $((failures > 0))
