@@ -1,9 +1,10 @@
-// Entry point of TarvexCov: runs the tool and turns the count of updated files into the
-// process exit status.
+// Entry point of TarvexCov: runs the tool and turns the count of updated files (or, with
+// "--strict", how the run went) into the process exit status.
 #include <new>
 
 #include "driver/report_file.h"
 #include "driver/run_driver.h"
+#include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "platform/platform.h"
 #include "rewriter/durable_placement.h"
@@ -24,8 +25,9 @@ int main(int argc, char** argv) {
     finishPlacements();
     discardReportFile();
     stopTranslation();
-    return exitStatusFor(-1);
+    noteNothingDone("out of memory");
+    return runExitStatus(-1);
   }
   stopTranslation();
-  return exitStatusFor(count);
+  return runExitStatus(count);
 }

@@ -10,6 +10,10 @@ constexpr const char* kWork = "Work message the TarvexCov tool";
 constexpr const char* kToolDirectoryComment =
     "%1 is the name of the tool,%2 the name of a directorie";
 constexpr const char* kToolOnly = "%1 is the name of the tool";
+constexpr const char* kHelp = "Help text of the TarvexCov tool";
+constexpr const char* kHelpComment =
+    "Part of --help, after the usage text; keep the option names, the numbers and the names "
+    "of variables, files and folders as they are";
 }  // namespace
 
 const CatalogueEntry kMessageCatalogue[] = {
@@ -56,6 +60,58 @@ const CatalogueEntry kMessageCatalogue[] = {
      "%1 is the name of the tool,%2 the name of a file", false},
     {MessageId::CatalogueNotLoaded, "Warning about the translator file load",
      "%1: Cannot Open the translation file", kToolOnly, false},
+    {MessageId::HelpAbout, kHelp,
+     "\n"
+     "Converts each FDC file of <dir in> (the coverage description of code that Tarvex\n"
+     "generated) into the coverage description of its state-machine model, written under\n"
+     "the same name into <dir out>; what it found also goes to tvxcovstat.cov in <dir in>.\n",
+     kHelpComment, false},
+    {MessageId::HelpOptions, kHelp,
+     "\n"
+     "Options:\n"
+     "  --strict     given before the three arguments: exit with 0, 1 or 2 (below)\n"
+     "               instead of the number of files updated\n"
+     "  -h, --help   show this help and exit\n"
+     "  --version    show the version and the licence and exit\n",
+     kHelpComment, false},
+    {MessageId::HelpExitStatus, kHelp,
+     "\n"
+     "Exit status:\n"
+     "  without --strict: the number of FDC files updated (at most 254),\n"
+     "                    255 when the version is rejected\n"
+     "  with --strict:    0 every FDC file converted, up to date or without model elements\n"
+     "                    1 a file could not be read, written or placed\n"
+     "                    2 nothing could be done: wrong arguments, rejected version,\n"
+     "                      missing folder, no FDC file, out of memory\n"
+     "                    the reason for 1 or 2 is written to standard error\n",
+     kHelpComment, false},
+    {MessageId::HelpExitStatusWindows, kHelp,
+     "\n"
+     "Exit status:\n"
+     "  without --strict: the number of FDC files updated, -1 when the version is rejected\n"
+     "  with --strict:    0 every FDC file converted, up to date or without model elements\n"
+     "                    1 a file could not be read, written or placed\n"
+     "                    2 nothing could be done: wrong arguments, rejected version,\n"
+     "                      missing folder, no FDC file, out of memory\n"
+     "                    the reason for 1 or 2 is written to standard error\n",
+     kHelpComment, false},
+    {MessageId::HelpEnvironment, kHelp,
+     "\n"
+     "Environment:\n"
+     "  KELDRADIR    the installation folder; the message catalogues are in its lib/locale\n"
+     "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG\n"
+     "               the language of the messages\n",
+     kHelpComment, false},
+    {MessageId::HelpEnvironmentWindows, kHelp,
+     "\n"
+     "Environment:\n"
+     "  KELDRADIR    the installation folder; the message catalogues are in its lib\\locale\n"
+     "  LC_ALL, LC_MESSAGES, LANG\n"
+     "               the language of the messages (else the Windows user locale)\n",
+     kHelpComment, false},
+    {MessageId::HelpManual, kHelp, "\nManual: man TarvexCov\n", kHelpComment, false},
+    {MessageId::HelpManualWindows, kHelp,
+     "\nManual: TarvexCov.txt and README.txt, beside TarvexCov.exe\n", kHelpComment, false},
 };
 
 const int kMessageCatalogueSize = sizeof(kMessageCatalogue) / sizeof(kMessageCatalogue[0]);

@@ -20,7 +20,19 @@ enum class MessageId {
   NoStatesAndTransitions = 15,
   UpToDate = 16,
   CatalogueNotLoaded = 18,
+  // The parts of the help that follow the usage text; some differ on Windows.
+  HelpAbout = 19,
+  HelpOptions = 20,
+  HelpExitStatus = 21,
+  HelpExitStatusWindows = 22,
+  HelpEnvironment = 23,
+  HelpEnvironmentWindows = 24,
+  HelpManual = 25,
+  HelpManualWindows = 26,
 };
+
+// Above every message number.
+inline constexpr int kMessageIdLimit = 32;
 
 struct CatalogueEntry {
   MessageId id;

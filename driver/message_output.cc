@@ -9,6 +9,11 @@ MessageTranslator messageTranslator = nullptr;
 FILE* messageOutput = stdout;
 HeldMessages* heldMessages = nullptr;
 
+namespace {
+// Per message number; the numbers are small.
+int printedCounts[kMessageIdLimit] = {};
+}  // namespace
+
 std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args) {
   auto isPlaceholder = [&](size_t i) {
     return text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9';
@@ -42,6 +47,7 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
 }
 
 void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
+  ++printedCounts[static_cast<int>(id)];
   std::string text = composeMessage(id, args);
   printRaw(text);
   if (!catalogueEntry(id).toReport) return;
@@ -50,6 +56,8 @@ void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
   else if (reportIsOpen())
     heldMessages->report += text;
 }
+
+int timesPrinted(MessageId id) { return printedCounts[static_cast<int>(id)]; }
 
 void printRaw(std::string_view bytes) {
   if (heldMessages != nullptr)

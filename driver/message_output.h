@@ -57,5 +57,9 @@ std::string fillPlaceholders(std::string_view text, std::initializer_list<Messag
 // file is open, to the report file.
 void printMessage(MessageId id, std::initializer_list<MessageArg> args);
 
+// How many times printMessage has shown the message in this run, held-back messages
+// included: what a run's status reads to tell whether any file failed.
+int timesPrinted(MessageId id);
+
 // Writes bytes straight to the message output, untranslated.
 void printRaw(std::string_view bytes);

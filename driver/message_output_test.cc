@@ -64,3 +64,22 @@ TEST(MessageOutput, UsageEndsWithoutLineFeed) {
   EXPECT_EQ(usage.back(), ')');
   EXPECT_EQ(catalogueEntry(MessageId::Usage).comment, nullptr);
 }
+
+// The strict status reads these counts: a message held back while earlier outputs wait to be
+// placed counts when it is printed, not again when it is written out.
+TEST(MessageOutput, EachPrintedMessageCountsOnceHeldBackOrNot) {
+  CapturedMessages captured;
+  const int before = timesPrinted(MessageId::CannotCreateFile);
+  const int otherBefore = timesPrinted(MessageId::CannotOpenFile);
+  printMessage(MessageId::CannotCreateFile, {kToolName, "out/a.fdc"});
+  HeldMessages held;
+  heldMessages = &held;
+  printMessage(MessageId::CannotCreateFile, {kToolName, "out/b.fdc"});
+  heldMessages = nullptr;
+  EXPECT_EQ(timesPrinted(MessageId::CannotCreateFile), before + 2);
+  writeHeldMessages(held);
+  EXPECT_EQ(timesPrinted(MessageId::CannotCreateFile), before + 2);
+  EXPECT_EQ(timesPrinted(MessageId::CannotOpenFile), otherBefore);
+  EXPECT_EQ(captured.text(), "TarvexCov: Unable to create the file out/a.fdc !\n"
+                             "TarvexCov: Unable to create the file out/b.fdc !\n");
+}

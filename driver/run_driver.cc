@@ -8,6 +8,7 @@
 
 #include "driver/message_output.h"
 #include "driver/report_file.h"
+#include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "driver/version_check.h"
 #include "platform/platform.h"
@@ -41,26 +42,40 @@ constexpr VersionRejection kVersionRejections[] = {
 };
 
 // Shows why the version is rejected; false when it is accepted.
-bool rejectVersion(VersionVerdict verdict) {
+bool rejectVersion(VersionVerdict verdict, const std::string& version) {
   for (const VersionRejection& rejection : kVersionRejections) {
     if (rejection.verdict != verdict) continue;
     printMessage(rejection.message, {kToolName});
     std::fflush(messageOutput);
+    noteNothingDone("the version " + version + " is rejected");
     return true;
   }
   return false;
 }
 
-// "--help" or "-h" alone shows the usage, "--version" alone the tool's own version; nothing
-// else is done then. False for any other arguments.
+// The help after the usage text, in the user's language where the catalogue has it, with
+// the parts that differ on Windows.
+void printHelp() {
+  printMessage(MessageId::Usage, {});
+  printRaw("\n");
+  printMessage(MessageId::HelpAbout, {});
+  printMessage(MessageId::HelpOptions, {});
+  printMessage(kWindowsHelp ? MessageId::HelpExitStatusWindows : MessageId::HelpExitStatus, {});
+  printMessage(kWindowsHelp ? MessageId::HelpEnvironmentWindows : MessageId::HelpEnvironment,
+               {});
+  printMessage(kWindowsHelp ? MessageId::HelpManualWindows : MessageId::HelpManual, {});
+}
+
+// "--help" or "-h" alone shows the help, "--version" alone the tool's own version, copyright
+// and licence; nothing else is done then. False for any other arguments.
 bool answerInfoRequest(int argc, char** argv) {
   if (argc != 2) return false;
   const std::string_view request = argv[1];
   if (request == "--help" || request == "-h") {
-    printMessage(MessageId::Usage, {});
-    printRaw("\n");
+    printHelp();
   } else if (request == "--version") {
-    printRaw(std::string(kToolName) + " " + TARVEXCOV_VERSION + "\n");
+    printRaw(std::string(kToolName) + " " + TARVEXCOV_VERSION + "\n" + TARVEXCOV_COPYRIGHT +
+             "\n" + TARVEXCOV_LICENCE + "\n");
   } else {
     return false;
   }
@@ -80,6 +95,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut) {
   const std::vector<std::string> names = findFdcFiles(dirIn);
   if (names.empty()) {
     printMessage(MessageId::NoFdcFile, {kToolName, dirIn});
+    noteNothingDone("no FDC file found in " + dirIn);
     return finishRun(0);
   }
   int updated = 0;
@@ -101,20 +117,31 @@ int runTarvexCov(int argc, char** argv) {
   ScanContext& ctx = scanContext;
   argc = startTranslation(argc, argv, catalogueDirectory());
   if (answerInfoRequest(argc, argv)) return 0;
-  if (argc != 4) {
+  // A first argument "--strict" is the option, whatever follows; the three arguments come
+  // after it.
+  int first = 1;
+  if (argc >= 2 && std::string_view(argv[1]) == "--strict") {
+    strictRun = true;
+    first = 2;
+  }
+  if (argc - first != 3) {
     printMessage(MessageId::Usage, {});
+    noteNothingDone("wrong arguments: <dir in> <dir out> <version> expected, " +
+                    std::to_string(argc - first) + " given");
     return finishRun(0);
   }
-  const std::string dirIn = argv[1];
-  const std::string dirOut = argv[2];
+  const std::string dirIn = argv[first];
+  const std::string dirOut = argv[first + 1];
+  const char* version = argv[first + 2];
   printMessage(MessageId::InputDirectory, {kToolName, dirIn});
   printMessage(MessageId::OutputDirectory, {kToolName, dirOut});
 
   MarkerDialect dialect = MarkerDialect::ElementMarkers;
-  if (rejectVersion(checkVersion(argv[3], dialect))) return -1;
-  ctx.generatorVersion = argv[3];
+  if (rejectVersion(checkVersion(version, dialect), version)) return -1;
+  ctx.generatorVersion = version;
   ctx.dialect = dialect;
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
+  if (strictRun) noteUnusableFolders(dirIn, dirOut);
 
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut);

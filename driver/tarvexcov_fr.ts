@@ -147,4 +147,132 @@
         <translation>%1 : Impossible d&apos;ouvrir le fichier de traduction</translation>
     </message>
 </context>
+<context>
+    <name>Help text of the TarvexCov tool</name>
+    <message>
+        <source>
+Converts each FDC file of &lt;dir in&gt; (the coverage description of code that Tarvex
+generated) into the coverage description of its state-machine model, written under
+the same name into &lt;dir out&gt;; what it found also goes to tvxcovstat.cov in &lt;dir in&gt;.
+</source>
+        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Convertit chaque fichier FDC de &lt;rép entrée&gt; (la description de couverture du code que
+Tarvex a généré) en la description de couverture de son modèle d&apos;états, écrite sous le
+même nom dans &lt;rép sortie&gt; ; ce qu&apos;il a trouvé va aussi dans tvxcovstat.cov de
+&lt;rép entrée&gt;.
+</translation>
+    </message>
+    <message>
+        <source>
+Options:
+  --strict     given before the three arguments: exit with 0, 1 or 2 (below)
+               instead of the number of files updated
+  -h, --help   show this help and exit
+  --version    show the version and the licence and exit
+</source>
+        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Options :
+  --strict     donnée avant les trois arguments : sortir avec 0, 1 ou 2 (ci-dessous)
+               au lieu du nombre de fichiers mis à jour
+  -h, --help   afficher cette aide et sortir
+  --version    afficher la version et la licence et sortir
+</translation>
+    </message>
+    <message>
+        <source>
+Exit status:
+  without --strict: the number of FDC files updated (at most 254),
+                    255 when the version is rejected
+  with --strict:    0 every FDC file converted, up to date or without model elements
+                    1 a file could not be read, written or placed
+                    2 nothing could be done: wrong arguments, rejected version,
+                      missing folder, no FDC file, out of memory
+                    the reason for 1 or 2 is written to standard error
+</source>
+        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Code de sortie :
+  sans --strict : le nombre de fichiers FDC mis à jour (254 au plus),
+                  255 quand la version est refusée
+  avec --strict : 0 chaque fichier FDC converti, à jour ou sans élément du modèle
+                  1 un fichier n&apos;a pu être lu, écrit ou mis en place
+                  2 rien n&apos;a pu être fait : arguments erronés, version refusée,
+                    répertoire absent, aucun fichier FDC, mémoire épuisée
+                  la raison de 1 ou 2 est écrite sur la sortie d&apos;erreur
+</translation>
+    </message>
+    <message>
+        <source>
+Exit status:
+  without --strict: the number of FDC files updated, -1 when the version is rejected
+  with --strict:    0 every FDC file converted, up to date or without model elements
+                    1 a file could not be read, written or placed
+                    2 nothing could be done: wrong arguments, rejected version,
+                      missing folder, no FDC file, out of memory
+                    the reason for 1 or 2 is written to standard error
+</source>
+        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Code de sortie :
+  sans --strict : le nombre de fichiers FDC mis à jour, -1 quand la version est refusée
+  avec --strict : 0 chaque fichier FDC converti, à jour ou sans élément du modèle
+                  1 un fichier n&apos;a pu être lu, écrit ou mis en place
+                  2 rien n&apos;a pu être fait : arguments erronés, version refusée,
+                    répertoire absent, aucun fichier FDC, mémoire épuisée
+                  la raison de 1 ou 2 est écrite sur la sortie d&apos;erreur
+</translation>
+    </message>
+    <message>
+        <source>
+Environment:
+  KELDRADIR    the installation folder; the message catalogues are in its lib/locale
+  LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+               the language of the messages
+</source>
+        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Environnement :
+  KELDRADIR    le répertoire d&apos;installation ; les catalogues de messages sont
+               dans son lib/locale
+  LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+               la langue des messages
+</translation>
+    </message>
+    <message>
+        <source>
+Environment:
+  KELDRADIR    the installation folder; the message catalogues are in its lib\locale
+  LC_ALL, LC_MESSAGES, LANG
+               the language of the messages (else the Windows user locale)
+</source>
+        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Environnement :
+  KELDRADIR    le répertoire d&apos;installation ; les catalogues de messages sont
+               dans son lib\locale
+  LC_ALL, LC_MESSAGES, LANG
+               la langue des messages (sinon la langue de l&apos;utilisateur Windows)
+</translation>
+    </message>
+    <message>
+        <source>
+Manual: man TarvexCov
+</source>
+        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Manuel : man TarvexCov
+</translation>
+    </message>
+    <message>
+        <source>
+Manual: TarvexCov.txt and README.txt, beside TarvexCov.exe
+</source>
+        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Manuel : TarvexCov.txt et README.txt, à côté de TarvexCov.exe
+</translation>
+    </message>
+</context>
 </TS>

@@ -1,10 +1,10 @@
 # The documents installed with the program. On POSIX: the manual page TarvexCov(1) and the
 # licence as Debian's machine-readable copyright file, share/doc/tarvexcov/copyright. On
-# Windows: LICENSE.txt, README.txt and the manual as TarvexCov.txt, in CR LF text that any
-# Windows editor shows as it is.
+# Windows: LICENSE.txt, README.txt (packaging/README-windows.txt) and the manual as
+# TarvexCov.txt, without its Debian parts, in CR LF text that any Windows editor shows as it is.
 set(TARVEXCOV_DOCS_DIR ${PROJECT_BINARY_DIR}/docs)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md)
+             ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/README-windows.txt)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE TARVEXCOV_LICENCE)
 
 if(NOT WIN32)
@@ -43,7 +43,8 @@ function(tarvexcov_crlf_copy source name)
   install(FILES ${TARVEXCOV_DOCS_DIR}/${name} DESTINATION .)
 endfunction()
 tarvexcov_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
-tarvexcov_crlf_copy(${PROJECT_SOURCE_DIR}/README.md README.txt)
+# The README of the ZIP is the Windows user's own, not the developers' README.md.
+tarvexcov_crlf_copy(${CMAKE_CURRENT_LIST_DIR}/README-windows.txt README.txt)
 
 # The manual page set as plain UTF-8 text (no bold or underline by overstriking), when groff
 # is at hand, as it is on the Linux host of the cross build.

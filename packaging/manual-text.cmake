@@ -1,7 +1,8 @@
 # Sets the manual page as plain text with CR LF line ends, for Windows users:
 #   cmake -DGROFF=groff -DPAGE=doc/TarvexCov.1 -DOUT=TarvexCov.txt -P manual-text.cmake
-# grotty's -c -b -o -u leave out the escape sequences and the overstriking of a terminal.
-execute_process(COMMAND ${GROFF} -man -Tutf8 -P-c -P-b -P-o -P-u ${PAGE}
+# grotty's -c -b -o -u leave out the escape sequences and the overstriking of a terminal;
+# -rW1 sets the page's Windows parts in place of those that hold only on Debian and POSIX.
+execute_process(COMMAND ${GROFF} -man -rW1 -Tutf8 -P-c -P-b -P-o -P-u ${PAGE}
                 OUTPUT_VARIABLE text RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "groff failed on ${PAGE}")

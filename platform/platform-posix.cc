@@ -106,17 +106,6 @@ long long posixCopyRange(FILE* from, unsigned long long offset, unsigned long lo
   return static_cast<long long>(copied);
 }
 
-bool endsWithFdc(const std::string& name) {
-  if (name.size() < 4) return false;
-  static const char kSuffix[] = ".fdc";
-  for (size_t i = 0; i < 4; ++i) {
-    char c = name[name.size() - 4 + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kSuffix[i]) return false;
-  }
-  return true;
-}
-
 #if defined(SYNC_FILE_RANGE_WRITE)
 // The data the stream has handed to the system so far starts on its way to the disk while
 // the scan goes on; what the stream still buffers follows at the sync.
@@ -210,6 +199,16 @@ void unlockFolders(FolderLocks& locks) {
     fd = -1;
   }
 }
+
+std::string folderProblem(const std::string& dir, bool forWriting) {
+  struct stat info;
+  if (stat(dir.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+  if (access(dir.c_str(), (forWriting ? W_OK : R_OK) | X_OK) != 0) return std::strerror(errno);
+  return std::string();
+}
+
+const bool kWindowsHelp = false;
 
 int exitStatusFor(int count) {
   // A POSIX exit status has 8 bits: 255 stays for the rejected version.

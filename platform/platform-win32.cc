@@ -126,6 +126,9 @@ std::vector<std::string> findFdcFiles(const std::string& dir) {
   do {
     // A folder whose name matches is no FDC file.
     if ((entry.attrib & _A_SUBDIR) != 0) continue;
+    // The runtime also returns names whose 8.3 short name matches ("a.fdcx" as "A~1.FDC"):
+    // those are no FDC files.
+    if (!endsWithFdc(entry.name)) continue;
     names.emplace_back(entry.name);
   } while (_findnext(search, &entry) == 0);
   _findclose(search);
@@ -153,6 +156,20 @@ const bool kTemporaryFileIsOutputText = false;
 // Runs take turns through the files themselves: created files are opened without sharing.
 FolderLocks lockFolders(const std::string&, const std::string&) { return FolderLocks(); }
 void unlockFolders(FolderLocks&) {}
+
+// Folder permissions are not read: a folder's read-only attribute does not keep files out.
+std::string folderProblem(const std::string& dir, bool) {
+  const DWORD attributes = GetFileAttributesA(dir.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) return std::strerror(EACCES);
+    return std::strerror(ENOENT);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::strerror(ENOTDIR);
+  return std::string();
+}
+
+const bool kWindowsHelp = true;
 
 int exitStatusFor(int count) {
   // A Windows exit code has 32 bits: the full count, and -1 after a rejected version.

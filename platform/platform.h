@@ -13,6 +13,10 @@ extern const char kPathSeparator;
 // `dir`, the separator, then `name`; the separator is added even when `dir` ends in one.
 std::string joinPath(std::string_view dir, std::string_view name);
 
+// True when the last four characters of `name` are ".fdc", in any case: the names the search
+// takes, and only those (a name that merely has a matching 8.3 short name is none of them).
+bool endsWithFdc(std::string_view name);
+
 // The names (without directory) of the FDC files in `dir`, in the order they are processed.
 // Empty when the directory does not exist or holds none.
 std::vector<std::string> findFdcFiles(const std::string& dir);
@@ -58,6 +62,14 @@ FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut);
 
 // Lets the folders go.
 void unlockFolders(FolderLocks& locks);
+
+// Empty when `dir` is a folder the run can use: one it can list (`forWriting` false) or one
+// it can create files in (true); otherwise the system's reason, e.g. "No such file or
+// directory".
+std::string folderProblem(const std::string& dir, bool forWriting);
+
+// True on Windows, whose help describes its own exit codes, catalogue folder and manual.
+extern const bool kWindowsHelp;
 
 // The exit status for the number of files updated, or for -1 after a rejected version.
 int exitStatusFor(int count);

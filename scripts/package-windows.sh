@@ -8,8 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64 groff-base
 build=${WIN_BUILD_DIR:-build-mingw}
-# A folder configured with other compilers (an older toolchain file) is configured anew.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q 'CMAKE_CXX_COMPILER:.*-posix' "$build/CMakeCache.txt"; then
+# A folder configured with other compilers (an older toolchain file, or none) is configured
+# anew; one made with these compilers is kept, so a second run builds only what changed. The
+# compiler is not in the cache (the toolchain file sets it): CMake notes the one it found.
+compilerNote=$(ls "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null | head -n 1 || true)
+compiler='^set(CMAKE_CXX_COMPILER "[^"]*x86_64-w64-mingw32-g++-posix")'
+if [ -f "$build/CMakeCache.txt" ] &&
+   { [ -z "$compilerNote" ] || ! grep -q "$compiler" "$compilerNote"; }; then
   rm -rf "$build"
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

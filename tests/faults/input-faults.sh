@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
 # Faults on the input side: an input file that cannot be opened, a read-only input folder
 # (no report), one that cannot be listed, an input whose reading fails, and folders named
-# like FDC files.
+# like FDC files. The first and the third also run with --strict.
 # input-faults.sh TOOL
 source "$(dirname "$0")/lib.sh"
+
+# The same run with --strict: the same standard output, the status STATUS, and REASON as the
+# last line of standard error.
+expect_strict_rerun() { # STATUS REASON COMMAND...
+  local strictStatus=$1 reason=$2; shift 2
+  "$@" > strict-stdout 2> strict-stderr
+  local seen=$?
+  [ "$seen" = "$strictStatus" ] || fail "--strict exit status $seen, expected $strictStatus"
+  cmp -s stdout strict-stdout || fail "--strict changed standard output"
+  [ "$(tail -n 1 strict-stderr)" = "TarvexCov: $reason" ] ||
+    fail "--strict reason: $(tail -n 1 strict-stderr)"
+}
 
 begin_case unreadable-input
 make_input Door.fdc Lamp.fdc
@@ -12,6 +24,9 @@ make_previous Lamp.fdc
 give_to_unprivileged
 chmod 000 in/Door.fdc
 run_tool_unprivileged in out "$version"
+make_previous Lamp.fdc
+expect_strict_rerun 1 "not every file was converted: 1 read failure" \
+  env HOME="$PWD" "${unprivileged[@]}" "$tool" --strict in out "$version"
 chmod 644 in/Door.fdc
 { run_header in out
   echo "TarvexCov: analysing Door.fdc"
@@ -51,6 +66,8 @@ make_previous Door.fdc
 give_to_unprivileged
 chmod 300 in
 run_tool_unprivileged in out "$version"
+expect_strict_rerun 2 "input folder in: Permission denied" \
+  env HOME="$PWD" "${unprivileged[@]}" "$tool" --strict in out "$version"
 chmod 755 in
 { run_header in out
   echo "TarvexCov: No FDC file found in in !"

@@ -55,4 +55,11 @@ expect_new Door.fdc
 expect_previous Many.fdc
 expect_no_working_files in out
 [ -e in/tvxcovstat.cov ] && fail "a half-written report took the final name"
+
+# With --strict the same run ends with 2 and says why.
+(ulimit -v "$limit"; HOME=$PWD exec "$tool" --strict in out "$version") > stdout 2> stderr
+status=$?
+expect_status 2
+[ "$(tail -n 1 stderr)" = "TarvexCov: out of memory" ] ||
+  fail "--strict reason: $(tail -n 1 stderr)"
 finish

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end golden scenarios:
-#   run-golden.sh [--regenerate] [--windows] TOOL_COMMAND... -- SCENARIO_DIR...
+#   run-golden.sh [--regenerate] [--windows] [--keep DIR] TOOL_COMMAND... -- SCENARIO_DIR...
 # TOOL_COMMAND starts the tool, e.g. `build/TarvexCov` or `wine build-mingw/TarvexCov.exe`;
 # a word of it that names an existing path is taken as that path's absolute form.
 # Each scenario folder (under tests/golden, and each bundled example) holds:
@@ -12,13 +12,16 @@
 #   posix-only     optional: the scenario's behaviour differs on Windows by design (the POSIX
 #                  cap of the exit status, the byte order of the names); its first line says
 #                  why, and --windows lists it as skipped
-#   expected/      stdout, status, out/ (the output folder afterwards) and, when a report is
-#                  left, report (the content of tvxcovstat.cov)
+#   expected/      stdout, status, out/ (the output folder afterwards), when a report is
+#                  left, report (the content of tvxcovstat.cov), and, when the run writes to
+#                  standard error, stderr (its lines)
 # The tool runs in a scratch folder as `TOOL_COMMAND in out <version>` with LANG=C, without
 # KELDRADIR and without standard input. Afterwards the input files must be byte-identical, no
-# working file may be left, standard error must be empty, and everything else must match
-# expected/.
+# working file may be left, standard error must be empty or match expected/stderr, and
+# everything else must match expected/.
 # --regenerate rewrites expected/ from the run, for review in git diff.
+# --keep DIR runs each scenario in DIR/<scenario name> (emptied first) and leaves it there:
+# the input and output folders, stdout, stderr and status of the run, beside expected/.
 # --windows runs the Windows build (under wine) on the files a Windows user has: every line
 # feed of the inputs, of the earlier outputs and of the expected stdout, report and outputs
 # becomes CR LF (a CR LF already there stays), and then everything must match byte for byte,
@@ -26,13 +29,17 @@
 # compares; tests/windows/wine-cases.sh reads the full code through cmd. WINEPREFIX and
 # WINEDEBUG are taken from the caller.
 set -uo pipefail
-usage="usage: run-golden.sh [--regenerate] [--windows] TOOL_COMMAND... -- SCENARIO_DIR..."
+usage="usage: run-golden.sh [--regenerate] [--windows] [--keep DIR] TOOL_COMMAND... --"
+usage+=" SCENARIO_DIR..."
 regenerate=0
 windows=0
+keep=""
 while [ $# -gt 0 ]; do
   case $1 in
     --regenerate) regenerate=1; shift ;;
     --windows) windows=1; shift ;;
+    --keep) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+            mkdir -p "$2" && keep=$(realpath "$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -86,6 +93,7 @@ regenerate_expected() {
   local dir=$1 work=$2
   rm -rf "$dir/expected" && mkdir -p "$dir/expected"
   cp "$work/stdout" "$work/status" "$dir/expected/"
+  [ -s "$work/stderr" ] && cp "$work/stderr" "$dir/expected/stderr"
   [ -f "$work/in/tvxcovstat.cov" ] && cp "$work/in/tvxcovstat.cov" "$dir/expected/report"
   [ -n "$(ls -A "$work/out" 2>/dev/null)" ] && cp -r "$work/out" "$dir/expected/out"
 }
@@ -117,8 +125,13 @@ $(head -n 30 "$work/outdiff")")
   elif [ -n "$(ls -A "$work/out" 2>/dev/null)" ]; then
     problems+=("files were written to the output folder: $(ls -A "$work/out" | tr '\n' ' ')")
   fi
-  [ -s "$work/stderr" ] && problems+=("standard error is not empty:
+  if [ -f "$expected/stderr" ]; then
+    cmp -s "$work/stderr" "$expected/stderr" || problems+=("stderr differs:
+$(diff "$expected/stderr" "$work/stderr" | cat -A | head -n 10)")
+  elif [ -s "$work/stderr" ]; then
+    problems+=("standard error is not empty:
 $(head -n 10 "$work/stderr")")
+  fi
 }
 
 failures=0
@@ -129,7 +142,12 @@ for dir in "$@"; do
     echo "skip $label$name: $(head -n 1 "$dir/posix-only")"
     continue
   fi
-  work=$(mktemp -d)
+  if [ -n "$keep" ]; then
+    work=$keep/$name
+    rm -rf "$work" && mkdir "$work"
+  else
+    work=$(mktemp -d)
+  fi
   lay_out "$dir" "$work"
   read_args "$dir"
   (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C "${tool[@]}" "${args[@]}" \
@@ -137,7 +155,6 @@ for dir in "$@"; do
   if [ $regenerate -eq 1 ]; then
     regenerate_expected "$dir" "$work"
     echo "regenerated $name"
-    [ -s "$work/stderr" ] && sed 's/^/  stderr: /' "$work/stderr"
   else
     check_run "$work"
     if [ ${#problems[@]} -gt 0 ]; then
@@ -148,6 +165,6 @@ for dir in "$@"; do
       echo "ok   $label$name"
     fi
   fi
-  rm -rf "$work"
+  [ -n "$keep" ] || rm -rf "$work"
 done
 exit $((failures > 0))

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cases that only Windows has, run with the Windows build under wine: wine-cases.sh TOOL.exe
 # EXAMPLES_DIR. Directory arguments that end in a backslash, names holding "%", one folder
-# reached by two paths, and the full 32-bit exit code (a count above 255, and -1 for a
-# rejected version). Only a Windows program sees that code, so it is read through cmd's
-# ERRORLEVEL; wine hands the Linux side its low 8 bits (300 arrives as 44, -1 as 255).
+# reached by two paths, names whose 8.3 short name matches "*.fdc", and the full 32-bit exit
+# code (a count above 255, and -1 for a rejected version). Only a Windows program sees that
+# code, so it is read through cmd's ERRORLEVEL; wine hands the Linux side its low 8 bits (300
+# arrives as 44, -1 as 255).
 # Needs wine; WINEPREFIX and WINEDEBUG are taken from the caller.
 set -uo pipefail
 tool=$(realpath "$1")
@@ -74,6 +75,53 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
 $(head -n 30 "$work/outdiff")")
   [ -s "$work/stderr" ] && problems+=("standard error is not empty")
   verdict "$label"
+  rm -rf "$work"
+}
+
+# Names that only look like FDC files to the runtime's "*.fdc" search, through their 8.3 short
+# names: only a.fdc is converted, and nothing is written under the other names.
+run_near_names() {
+  local example=$examples/element-markers work; work=$(mktemp -d)
+  mkdir "$work/in" "$work/out"
+  cp "$example/in/Lamp.fdc" "$work/in/a.fdc"
+  local name
+  for name in a.fdcx b.fdc_old c.fdc1 e.fdc~; do cp "$example/in/Lamp.fdc" "$work/in/$name"; done
+  to_crlf "$work/in"
+  cp -r "$work/in" "$work/in-before"
+  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine "$tool" in out 6.5.341.0 \
+     < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+  problems=()
+  local analysed; analysed=$(grep -a '^TarvexCov: analysing ' "$work/stdout" | tr -d '\r' | xargs)
+  [ "$analysed" = "TarvexCov: analysing a.fdc" ] || problems+=("analysed: $analysed")
+  [ "$(cat "$work/status")" = 1 ] || problems+=("exit status $(cat "$work/status"), expected 1")
+  local written; written=$(ls -A "$work/out" | xargs)
+  [ "$written" = "a.fdc" ] || problems+=("out holds $written")
+  rm -f "$work/in/tvxcovstat.cov"
+  diff -r "$work/in-before" "$work/in" > /dev/null ||
+    problems+=("input folder changed or holds a file left behind")
+  verdict "only names ending in .fdc are taken, not those whose short name matches"
+  rm -rf "$work"
+}
+
+# The help on Windows: the usage text first, then the Windows exit codes and the manual beside
+# the program instead of the POSIX ones.
+run_help() {
+  local work; work=$(mktemp -d)
+  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine "$tool" --help < /dev/null \
+     > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+  tr -d '\r' < "$work/stdout" > "$work/help"
+  problems=()
+  [ "$(cat "$work/status")" = 0 ] || problems+=("exit status $(cat "$work/status"), expected 0")
+  [ "$(head -n 1 "$work/help")" = "Usage: TarvexCov <dir in> <dir out> <version>" ] ||
+    problems+=("first line: $(head -n 1 "$work/help")")
+  local line exitLine="  without --strict: the number of FDC files updated, -1 when the version"
+  for line in "$exitLine is rejected" \
+              "Manual: TarvexCov.txt and README.txt, beside TarvexCov.exe"; do
+    grep -qxF -- "$line" "$work/help" || problems+=("no line \"$line\"")
+  done
+  grep -q 'man TarvexCov\|255' "$work/help" && problems+=("the POSIX exit status or manual shown")
+  [ -s "$work/stderr" ] && problems+=("standard error is not empty")
+  verdict "help with the Windows exit codes and manual"
   rm -rf "$work"
 }
 
@@ -192,6 +240,8 @@ run_renamed "directory arguments ending in a backslash" element-markers 'in\' 'o
 run_renamed "names holding %" element-markers 'in%1%s' 'out%2%d' \
   'Door.fdc=Do%1or%s.fdc' 'Lamp.fdc=La%%mp%2.fdc'
 run_same_folder
+run_near_names
+run_help
 run_exit_code "300 files updated: exit code 300" 6.5.341.0 300 \
   "TarvexCov: 300 FDC Files updated" 300
 run_exit_code "rejected version: exit code -1" 6.5.103.0 -1 \

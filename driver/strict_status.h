@@ -1,0 +1,21 @@
+// The exit status of a run. Without "--strict" it is the count of files updated; with it,
+// 0 when every FDC file was done, 1 when a file could not be read, written or placed, 2 when
+// nothing could be done, and the reason for 1 or 2 goes to standard error in one line.
+#pragma once
+
+#include <string>
+
+// Set when the first argument is "--strict".
+extern bool strictRun;
+
+// Notes that the run could do nothing (wrong arguments, a rejected version, a folder that
+// cannot be used, no FDC file, no memory), with the reason; the first note stands.
+void noteNothingDone(const std::string& reason);
+
+// In a strict run, notes a `<dir in>` that cannot be read or a `<dir out>` that cannot take
+// files, with the system's reason.
+void noteUnusableFolders(const std::string& dirIn, const std::string& dirOut);
+
+// The process exit status for the run whose count of updated files (-1 after a rejected
+// version or no memory) is `count`; in a strict run it also tells why it is not 0.
+int runExitStatus(int count);
