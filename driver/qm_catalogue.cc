@@ -117,7 +117,6 @@ std::u16string fromUtf16BigEndian(std::string_view data) {
 bool translationIfMatching(std::string_view block, size_t offset, std::string_view context,
                            std::string_view source, std::string_view comment,
                            std::string_view& translation) {
-  bool matches = true;
   bool seenTranslation = false;
   bool found = false;
   size_t at = offset;
@@ -131,13 +130,19 @@ bool translationIfMatching(std::string_view block, size_t offset, std::string_vi
           translation = field.data;
         }
         break;
-      case kSourceText: matches = matches && field.data == source; break;
-      case kContext: matches = matches && field.data == context; break;
-      case kComment: matches = matches && field.data == comment; break;
+      case kSourceText:
+        if (field.data != source) return false;
+        break;
+      case kContext:
+        if (field.data != context) return false;
+        break;
+      case kComment:
+        if (field.data != comment) return false;
+        break;
       default: break;
     }
   }
-  return matches && found;
+  return found;
 }
 
 // The lookup for one comment: the entries of the key's hash, in table order, up to the first
@@ -212,8 +217,11 @@ bool parseQmCatalogue(std::string bytes, QmCatalogue& catalogue) {
     const size_t entry = found.hashTable + i * kHashEntrySize;
     const uint32_t hash = read32(all, entry);
     const uint32_t offset = read32(all, entry + 4);
-    // Lookups search the table by halves: it must be in order.
+    // Lookups search the table by halves: it must be in order. Each entry names the start
+    // of a message, and no message has two entries, so that a lookup reads each message at
+    // most once.
     if (hash < previous || offset >= block.size() || !starts[offset]) return false;
+    starts[offset] = false;
     previous = hash;
   }
   found.bytes = std::move(bytes);

@@ -15,9 +15,10 @@ struct QmCatalogue {
   size_t messagesSize = 0;
 };
 
-// Reads `bytes` as a catalogue. False, with `catalogue` left empty, unless every part that a
-// lookup can reach is whole: the file header, every block, the hash table (in order) and
-// every message that the table points to.
+// Reads `bytes` as a catalogue. False, with `catalogue` left empty, unless it is whole as
+// lrelease writes it: the magic number, blocks that end within the file, at most one hash
+// table and one message block, the message block made of whole messages end to end, and the
+// hash table in order, each entry naming the start of a message no other entry names.
 bool parseQmCatalogue(std::string bytes, QmCatalogue& catalogue);
 
 // The translation of the message with these keys, in UTF-16 code units, found as Qt's

@@ -101,6 +101,8 @@ TEST(QmCatalogue, DamagedCatalogueGivesTheSourceTexts) {
                                                   qmBigEndian32(0xffffffff))},
       {"hash entry pointing into a message", replaced(kWhole, kHashTableAt + 4,
                                                      qmBigEndian32(5))},
+      {"two entries for one message",
+       replaced(kWhole, kHashTableAt + 12, kWhole.substr(kHashTableAt + 4, 4))},
       {"hash table out of order", replaced(kWhole, kHashTableAt, qmBigEndian32(0xffffffff))},
       {"odd UTF-16 length", replaced(kWhole, kMessagesAt + 1, qmBigEndian32(3))},
       {"UTF-16 length of one byte", replaced(kWhole, kMessagesAt + 1, qmBigEndian32(1))},
