@@ -9,6 +9,6 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/test-package.sh
 bash scripts/test-windows.sh
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a one-minute
-# fuzz run of the section loop; either fails the run on any finding.
+# fuzz run of the section loop and the catalogue reader; either fails the run on any finding.
 bash scripts/run-sanitized-tests.sh
 bash scripts/fuzz.sh 60
