@@ -3,10 +3,11 @@
 # into ${WIN_BUILD_DIR:-build-mingw} and makes, with CPack's ZIP generator,
 # <build>/package/TarvexCov-<version>-win64.zip. It unpacks to one folder holding
 # TarvexCov.exe (self-contained: the compiler's runtime is linked in), LICENSE.txt,
-# README.txt and the manual as TarvexCov.txt. Installs what is missing.
+# README.txt, the manual as TarvexCov.txt and the catalogues in lib\locale, made by the build
+# host's lrelease. Installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64 groff-base
+bash scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64 groff-base qt6-l10n-tools
 build=${WIN_BUILD_DIR:-build-mingw}
 # A folder configured with other compilers (an older toolchain file, or none) is configured
 # anew; one made with these compilers is kept, so a second run builds only what changed. The

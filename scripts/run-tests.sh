@@ -15,7 +15,7 @@ steps=(
   # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and under
   # ThreadSanitizer.
   "test suite, sanitized builds|bash scripts/run-sanitized-tests.sh"
-  # A one-minute fuzz run of the section loop; any finding fails it.
+  # A one-minute fuzz run of the section loop and the catalogue reader; any finding fails it.
   "fuzzing|bash scripts/fuzz.sh 60"
 )
 total=${#steps[@]}

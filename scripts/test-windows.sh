@@ -15,8 +15,8 @@ trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip")
 folder=$unpacked/$(basename "$zip" .zip)
 tool=$folder/TarvexCov.exe
-contents=$(cd "$folder" && ls | xargs)
-if [ "$contents" != "LICENSE.txt README.txt TarvexCov.exe TarvexCov.txt" ]; then
+contents=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs)
+if [ "$contents" != "LICENSE.txt README.txt TarvexCov.exe TarvexCov.txt lib/locale/tarvexcov_fr.qm" ]; then
   echo "FAIL windows ZIP: $(basename "$zip") holds $contents"
   exit 1
 fi
@@ -42,7 +42,7 @@ shopt -s nullglob
 set +e
 bash tests/golden/run-golden.sh --windows wine "$tool" -- tests/golden/*/ examples/*/ | tee "$log"
 goldenStatus=${PIPESTATUS[0]}
-bash tests/windows/wine-cases.sh "$tool" examples | tee -a "$log"
+bash tests/windows/wine-cases.sh "$tool" examples "$zip" | tee -a "$log"
 casesStatus=${PIPESTATUS[0]}
 passed=$(grep -c '^ok ' "$log")
 failed=$(grep -c '^FAIL ' "$log")

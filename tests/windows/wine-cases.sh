@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Cases that only Windows has, run with the Windows build under wine: wine-cases.sh TOOL.exe
-# EXAMPLES_DIR. Directory arguments that end in a backslash, names holding "%", one folder
-# reached by two paths, names whose 8.3 short name matches "*.fdc", and the full 32-bit exit
-# code (a count above 255, and -1 for a rejected version). Only a Windows program sees that
-# code, so it is read through cmd's ERRORLEVEL; wine hands the Linux side its low 8 bits (300
-# arrives as 44, -1 as 255).
+# EXAMPLES_DIR [ZIP]. Directory arguments that end in a backslash, names holding "%", one
+# folder reached by two paths, names whose 8.3 short name matches "*.fdc", and the full 32-bit
+# exit code (a count above 255, and -1 for a rejected version). Only a Windows program sees
+# that code, so it is read through cmd's ERRORLEVEL; wine hands the Linux side its low 8 bits
+# (300 arrives as 44, -1 as 255). With the ZIP: the messages in the user's language, from the
+# catalogue the ZIP holds.
 # Needs wine; WINEPREFIX and WINEDEBUG are taken from the caller.
 set -uo pipefail
 tool=$(realpath "$1")
 examples=$(realpath "$2")
+zip=${3:+$(realpath "$3")}
+here=$(cd "$(dirname "$0")" && pwd)
 export WINEDEBUG=${WINEDEBUG:--all}
 failures=0
 
@@ -235,6 +238,55 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
   rm -rf "$work"
 }
 
+# The element-markers example run by the TarvexCov.exe of the unpacked ZIP, with KELDRADIR
+# naming the unpacked folder (as a Windows path) and the given locale variables:
+#   run_language LABEL fr|en CATALOGUE VARIABLE=VALUE...
+# CATALOGUE is "shipped", "damaged" (cut short by one byte) or "as-en" (the French catalogue
+# also under the name tarvexcov_en.qm, so that wine's user locale, en-US where the Unix
+# environment names none, reaches it). fr: standard output and report are the French texts
+# that the Linux build prints in UTF-8 (tests/windows/french), here in the ANSI code page
+# (wine takes cp1252 for French and English) with CR LF; en: the example's English texts.
+run_language() {
+  local label=$1 language=$2 catalogue=$3; shift 3
+  local example=$examples/element-markers work; work=$(mktemp -d)
+  (cd "$work" && cmake -E tar xf "$zip")
+  local folder; folder=$(ls -d "$work"/TarvexCov-*/)
+  local qm=$folder/lib/locale/tarvexcov_fr.qm
+  case $catalogue in
+    damaged) head -c "$(($(stat -c %s "$qm") - 1))" "$qm" > "$qm.cut" && mv "$qm.cut" "$qm" ;;
+    as-en) cp "$qm" "$folder/lib/locale/tarvexcov_en.qm" ;;
+  esac
+  mkdir "$work/in" "$work/out" "$work/in-before"
+  cp "$example/in/"* "$work/in-before/"
+  if [ "$language" = fr ]; then
+    iconv -f UTF-8 -t CP1252 "$here/french/stdout" > "$work/expected-stdout"
+    iconv -f UTF-8 -t CP1252 "$here/french/report" > "$work/expected-report"
+  else
+    cp "$example/expected/stdout" "$work/expected-stdout"
+    cp "$example/expected/report" "$work/expected-report"
+  fi
+  to_crlf "$work/in-before" "$work/expected-stdout" "$work/expected-report"
+  cp "$work/in-before/"* "$work/in/"
+  local installDir; installDir=$(winepath -w "$folder" 2>/dev/null)
+  (cd "$work" && env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE KELDRADIR="${installDir%\\}" \
+     "$@" wine "$folder/TarvexCov.exe" in out 6.5.341.0 < /dev/null > "$work/stdout" \
+     2> "$work/stderr"; echo $? > "$work/status")
+  problems=()
+  cmp -s "$work/stdout" "$work/expected-stdout" || problems+=("stdout differs:
+$(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
+  [ "$(cat "$work/status")" = 2 ] || problems+=("exit status $(cat "$work/status"), expected 2")
+  cmp -s "$work/in/tvxcovstat.cov" "$work/expected-report" ||
+    problems+=("report differs or is missing")
+  local f
+  for f in Door.fdc Lamp.fdc; do
+    cmp -s <(tr -d '\r' < "$work/out/$f") "$example/expected/out/$f" ||
+      problems+=("out/$f is not the conversion")
+  done
+  [ -s "$work/stderr" ] && problems+=("standard error is not empty")
+  verdict "$label"
+  rm -rf "$work"
+}
+
 run_planted_links
 run_renamed "directory arguments ending in a backslash" element-markers 'in\' 'out\'
 run_renamed "names holding %" element-markers 'in%1%s' 'out%2%d' \
@@ -246,4 +298,15 @@ run_exit_code "300 files updated: exit code 300" 6.5.341.0 300 \
   "TarvexCov: 300 FDC Files updated" 300
 run_exit_code "rejected version: exit code -1" 6.5.103.0 -1 \
   "TarvexCov: Bad Version Number (6.5.104.y expected)" 3
+if [ -n "$zip" ]; then
+  run_language "LANG=fr_FR.UTF-8: French messages in the ANSI code page" fr shipped \
+    LANG=fr_FR.UTF-8
+  run_language "LC_MESSAGES=fr_CA.UTF-8 over LANG=C: the fr catalogue" fr shipped \
+    LANG=C LC_MESSAGES=fr_CA.UTF-8
+  run_language "LC_ALL=C over LANG=fr_FR.UTF-8: English" en shipped LC_ALL=C LANG=fr_FR.UTF-8
+  run_language "damaged catalogue: English, nothing shown" en damaged LANG=fr_FR.UTF-8
+  run_language "no locale variable: the Windows user locale (en-US gives en)" fr as-en
+else
+  echo "skip wine messages in the user's language: no ZIP given"
+fi
 exit $((failures > 0))

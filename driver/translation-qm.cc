@@ -1,0 +1,41 @@
+// Translation in a build without Qt (the Windows build): the catalogue of the user's locale,
+// the same .qm file that the Qt build loads, read with the tool's own reader, and each
+// translation shown in the local 8-bit encoding. Without a catalogue that loads, every
+// message keeps its source text.
+#include <string>
+
+#include "driver/catalogue_search.h"
+#include "driver/message_output.h"
+#include "driver/qm_catalogue.h"
+#include "driver/translation.h"
+#include "platform/user_locale.h"
+
+namespace {
+QmCatalogue catalogue;
+
+std::string translateWithCatalogue(const CatalogueEntry& entry) {
+  std::u16string translation;
+  if (!findQmTranslation(catalogue, entry.context, entry.source,
+                         entry.comment != nullptr ? entry.comment : "", translation))
+    return entry.source;
+  return toLocal8Bit(translation);
+}
+}  // namespace
+
+int startTranslation(int& argc, char**, const std::string& catalogueDirectory) {
+  std::string localeName = localeNameFromEnvironment();
+  if (localeName.empty()) localeName = userLocaleName();
+  if (loadCatalogue(catalogueDirectory, "tarvexcov_" + localeName, catalogue)) {
+    messageTranslator = translateWithCatalogue;
+  } else {
+    // Composed but not shown, as in the build with Qt: without a catalogue the run is the
+    // same in the source texts.
+    (void)composeMessage(MessageId::CatalogueNotLoaded, {kToolName});
+  }
+  return argc;
+}
+
+void stopTranslation() {
+  messageTranslator = nullptr;
+  catalogue = QmCatalogue();
+}
