@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "rewriter/fdc_records.h"
+#include "rewriter/run_options.h"
 #include "tests/support/file_rewrite.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/scratch_files.h"
@@ -227,9 +228,9 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
   };
   // Sections kept in memory, and sections that go to their temporary file as they are
   // written (a limit of a few bytes), give the same output.
-  const size_t limit = sectionMemoryLimit;
+  const size_t limit = runOptions.sectionMemoryLimit;
   for (const size_t memory : {limit, size_t{16}}) {
-    sectionMemoryLimit = memory;
+    runOptions.sectionMemoryLimit = memory;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(memory) + " bytes in memory: " + c.input);
       const RewriteOutcome got = Scratch(c.input, c.previous).rewrite();
@@ -239,7 +240,7 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
       EXPECT_EQ(got.input, c.input);
     }
   }
-  sectionMemoryLimit = limit;
+  runOptions.sectionMemoryLimit = limit;
 }
 
 // Writing to the disk starts early only for a file that becomes the output: the temporary
@@ -255,19 +256,19 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   struct Case { const char* what; std::string input; size_t memory; bool outputIsTemp; };
   const Case cases[] = {
       {"inline STATE records", std::string("VE 3\n") + kPrologue + behavior + state + longBranch,
-       sectionMemoryLimit, true},
+       runOptions.sectionMemoryLimit, true},
       {"deferred STATE records, over the memory limit",
        std::string("VE 3\n") + kPrologue + state + longBranch, 16, false},
   };
   static std::vector<std::string> opened;  // path of each stream, by the order of opening
   static std::vector<FILE*> streams;
   static std::vector<std::string> early;   // the paths written early
-  const size_t limit = sectionMemoryLimit;
+  const size_t limit = runOptions.sectionMemoryLimit;
   for (const Case& c : cases) {
     opened.clear();
     streams.clear();
     early.clear();
-    sectionMemoryLimit = c.memory;
+    runOptions.sectionMemoryLimit = c.memory;
     const Scratch scratch(c.input, std::nullopt);
     fileHooks.open = [](const char* path, const char* mode) {
       FILE* file = platformFileHooks.open(path, mode);
@@ -291,5 +292,5 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
         << c.what << ": only the file that becomes the output is written early";
     EXPECT_EQ(got.output.size() > 40000u * 40, true) << c.what;
   }
-  sectionMemoryLimit = limit;
+  runOptions.sectionMemoryLimit = limit;
 }
