@@ -2,7 +2,8 @@
 # Builds the fuzz target with clang++ and libFuzzer and runs it for the given number of
 # seconds: fuzz.sh SECONDS [libFuzzer options...]. Exits non-zero on any finding (output or
 # messages that differ between the fast and the plain scan, a crash, sanitizer report, leak,
-# timeout or memory limit); the input that caused it is kept under $FUZZ_BUILD_DIR/artifacts. The corpus grows in $FUZZ_BUILD_DIR/corpus from run to run.
+# timeout or memory limit); the input that caused it is kept under $FUZZ_BUILD_DIR/artifacts.
+# The corpus grows in $FUZZ_BUILD_DIR/corpus from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz.sh SECONDS [libFuzzer options...]}
