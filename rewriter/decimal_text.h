@@ -29,15 +29,21 @@ inline std::optional<DecimalText> scanDecimal(std::string_view text) {
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) number.negative = text[i++] == '-';
   }
-  const int64_t limit = number.negative ? -int64_t{std::numeric_limits<int32_t>::min()}
-                                        : int64_t{std::numeric_limits<int32_t>::max()};
   const size_t digitsStart = i;
+  // No value of nine digits reaches the limit: those are taken without a test.
+  constexpr size_t kSafeDigits = 9;
+  const size_t safeEnd = text.size() - i < kSafeDigits ? text.size() : i + kSafeDigits;
   int64_t magnitude = 0;
-  for (; i < text.size() && isDecimalDigit(text[i]); ++i) {
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > limit) magnitude = limit;
-  }
+  for (; i < safeEnd && isDecimalDigit(text[i]); ++i) magnitude = magnitude * 10 + (text[i] - '0');
   if (i == digitsStart) return std::nullopt;
+  if (i < text.size() && isDecimalDigit(text[i])) {
+    const int64_t limit = number.negative ? -int64_t{std::numeric_limits<int32_t>::min()}
+                                          : int64_t{std::numeric_limits<int32_t>::max()};
+    for (; i < text.size() && isDecimalDigit(text[i]); ++i) {
+      magnitude = magnitude * 10 + (text[i] - '0');
+      if (magnitude > limit) magnitude = limit;
+    }
+  }
   number.digits = text.substr(digitsStart, i - digitsStart);
   number.end = i;
   number.clamped = static_cast<int32_t>(number.negative ? -magnitude : magnitude);

@@ -300,7 +300,7 @@ std::optional<std::string> readFdNumber(const std::string& path) {
 }
 
 void dispatchLine(std::string_view& line, OutputStream& out) {
-  handlersOf(scanContext.state).line(line, out);
+  scanHandlers()[static_cast<size_t>(scanContext.state)].line(line, out);
 }
 
 namespace {
@@ -323,14 +323,14 @@ SectionResult scanSection(LineReader& in, OutputStream& out) {
   emptyList(ctx.stateList);
   emptyList(ctx.transitionList);
   in.kept = &ctx.heldLine;
-  const bool fast = !plainScan();
+  const StateHandlers* const table = scanHandlers();
   std::string_view line;
   for (;;) {
-    const StateHandlers& handlers = handlersOf(ctx.state);
+    const StateHandlers& handlers = table[static_cast<size_t>(ctx.state)];
     // After a run, the search for the next one is made anew unless the run ended at a
     // trigger byte; a line known to hold one goes straight to the line handler.
     RunOutcome run;
-    if (fast && handlers.run != nullptr) {
+    if (handlers.run != nullptr) {
       run = handlers.run(in, out);
       if (run.tookLines && !run.triggerNext) continue;
     }
@@ -339,7 +339,7 @@ SectionResult scanSection(LineReader& in, OutputStream& out) {
       return endSection(in, line, SectionResult::EndOfInput);
     }
     if (ctx.state == ScanState::UpToDate) return endSection(in, line, SectionResult::UpToDate);
-    if (fast && handlers.quietLine != nullptr && !run.triggerNext &&
+    if (handlers.quietLine != nullptr && !run.triggerNext &&
         !handlers.holdsTrigger(line))
       handlers.quietLine(line, out);
     else

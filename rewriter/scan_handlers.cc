@@ -7,6 +7,7 @@
 #include "recognizer/inline_chains.h"
 #include "rewriter/file_rewriter.h"
 #include "rewriter/markers.h"
+#include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_prologue.h"
 
@@ -41,11 +42,21 @@ constexpr StateHandlers kHandlers[] = {
     /* ExitCopy */ {copyExitBody, ActionKeys::in, copyQuietLine, copyActionRun},
     /* UpToDate */ {passOverLine, nullptr, nullptr, nullptr},
 };
-static_assert(std::size(kHandlers) == static_cast<size_t>(ScanState::UpToDate) + 1,
+constexpr size_t kStates = static_cast<size_t>(ScanState::UpToDate) + 1;
+static_assert(std::size(kHandlers) == kStates,
               "one entry for each scan state, in the order of their values");
+
+// The plain scan's table: the line handlers alone.
+struct PlainHandlers {
+  StateHandlers table[kStates];
+  constexpr PlainHandlers() : table() {
+    for (size_t i = 0; i < kStates; ++i) table[i] = {kHandlers[i].line, nullptr, nullptr, nullptr};
+  }
+};
+constexpr PlainHandlers kPlainHandlers;
 
 }  // namespace
 
-const StateHandlers& handlersOf(ScanState state) {
-  return kHandlers[static_cast<size_t>(state)];
+const StateHandlers* scanHandlers() {
+  return plainScan() ? kPlainHandlers.table : kHandlers;
 }

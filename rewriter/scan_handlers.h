@@ -30,5 +30,5 @@ struct StateHandlers {
   RunHandler run;
 };
 
-// The handlers of `state`.
-const StateHandlers& handlersOf(ScanState state);
+// The table of the run's scan, indexed by the state: the plain scan's has no fast lanes.
+const StateHandlers* scanHandlers();
