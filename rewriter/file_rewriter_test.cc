@@ -294,3 +294,43 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   }
   runOptions.sectionMemoryLimit = limit;
 }
+
+// The fast scan, the plain one, a read buffer of a few bytes and a section memory of a few
+// hundred all write the same bytes and messages as the fast scan with its usual buffers: a
+// held line keeps its bytes across refills, a line longer than the buffer is cut where it
+// always is, and a section larger than the memory keeps its deferred STATE records.
+TEST(FileRewriter, NoScanOptionChangesTheOutput) {
+  std::string longSection = std::string("VE 3\n") + kPrologue;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    longSection += "  held(" + n + ");\n//{{{ZMT state 'S" + n + "'\n@BRANCH MARK=TB ID=" + n +
+                   " SUM=0@{\n  entered();\n//{{{ZMT transition 't" + n + "'\n  between();\n" +
+                   "@BRANCH MARK=TB ID=" + n + "1 SUM=1@{\n  //{{{USR\n  user();\n  //}}}USR\n" +
+                   "}@/BRANCH@@/NODE@\n";
+  }
+  const std::string inputs[] = {
+      sectionText("VE 3\n") + sectionText("VE 4\n"),
+      longSection + sectionText("VE 5\n"),
+      longSection + std::string(25000, 'x') + "\n//{{{ZMT exit 'E'\n@BRANCH MARK=TB ID=3 SUM=0@{\n" +
+          std::string(12000, 'y') + "\n}@/BRANCH@@/NODE@\n" + std::string(10005, 'z'),
+  };
+  struct Way { ScanMode scan; size_t buffer, memory; };
+  const Way ways[] = {{ScanMode::Plain, 1 << 16, 4 << 20}, {ScanMode::Fast, 37, 300},
+                      {ScanMode::Plain, 37, 300},          {ScanMode::Fast, 1, 1},
+                      {ScanMode::Plain, 1, 1}};
+  for (const std::string& input : inputs) {
+    runOptions = RunOptions();
+    const RewriteOutcome usual = Scratch(input, std::nullopt).rewrite();
+    ASSERT_EQ(usual.written, 1);
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(way.scan == ScanMode::Plain ? "plain" : "fast") + ", buffer " +
+                   std::to_string(way.buffer) + ", memory " + std::to_string(way.memory));
+      runOptions = RunOptions{way.scan, way.buffer, way.memory};
+      const RewriteOutcome got = Scratch(input, std::nullopt).rewrite();
+      EXPECT_EQ(got.written, usual.written);
+      EXPECT_EQ(got.messages, usual.messages);
+      EXPECT_TRUE(got.output == usual.output);
+    }
+  }
+  runOptions = RunOptions();
+}
