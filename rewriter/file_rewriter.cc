@@ -339,8 +339,7 @@ SectionResult scanSection(LineReader& in, OutputStream& out) {
       return endSection(in, line, SectionResult::EndOfInput);
     }
     if (ctx.state == ScanState::UpToDate) return endSection(in, line, SectionResult::UpToDate);
-    if (handlers.quietLine != nullptr && !run.triggerNext &&
-        !handlers.holdsTrigger(line))
+    if (handlers.quietLine != nullptr && !run.triggerNext && !handlers.holdsTrigger(line))
       handlers.quietLine(line, out);
     else
       handlers.line(line, out);
