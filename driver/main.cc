@@ -8,10 +8,12 @@
 #include "driver/translation.h"
 #include "platform/platform.h"
 #include "rewriter/durable_placement.h"
+#include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
 
 int main(int argc, char** argv) {
   int count = -1;
+  readRunOptions();
   try {
     count = runTarvexCov(argc, argv);
   } catch (const std::bad_alloc&) {

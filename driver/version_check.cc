@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "rewriter/fdc_records.h"
+#include "rewriter/decimal_text.h"
 
 VersionVerdict checkVersion(const char* text, MarkerDialect& dialect) {
   std::string_view version(text, std::strlen(text));

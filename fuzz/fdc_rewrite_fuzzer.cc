@@ -1,25 +1,31 @@
 // Fuzz target: each input is one FDC file, rewritten by the tool's own per-file procedure
 // (the section loop, the placing of each section and the move into place) in a scratch
-// folder, with the scan context carried from one input to the next as it is from file to
-// file in a run.
+// folder, twice: the fast way, and the plain way (every line through its state's line
+// handler, plain searches) with a read buffer of a few bytes and a section memory of a few
+// hundred. Both must write the same output and the same messages and count the same files.
+// Each way carries its own scan context from one input to the next, as it is carried from
+// file to file in a run.
 //
 // The first byte of an input is not part of the file: its low seven bits modulo 3 choose the
 // marker syntax (0 legacy chains, 1 commented chains, 2 element markers), and its top bit
 // stands for an earlier output file whose FD number is 3, so that the up-to-date path is
 // reached.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "driver/message_output.h"
 #include "platform/file_io.h"
-#include "rewriter/fdc_records.h"
 #include "rewriter/durable_placement.h"
 #include "rewriter/file_rewriter.h"
+#include "rewriter/line_reader.h"
+#include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
 #include "tests/support/scratch_files.h"
 
@@ -30,19 +36,58 @@ const std::string kEarlierOutput = "FD 3\n";
 std::string scratchDir;
 std::string inPath;
 std::string outPath;
+FILE* messages = nullptr;
+
+// The scan context of the plain way while the fast way runs, and the other way round.
+ScanContext otherContext;
 
 void removeScratchDir() { std::filesystem::remove_all(scratchDir); }
 
-// The previous output as the rewrite must leave it when it does not replace it.
-bool keptPrevious(const std::string& output, bool hadEarlier) {
-  return hadEarlier ? output == kEarlierOutput : !std::filesystem::exists(outPath);
+// What one way of rewriting an input left.
+struct Rewrite {
+  int written = 0;
+  std::string output;    // empty when there is no output file
+  std::string messages;  // standard output
+};
+
+// Trades the scan context of the run with the other way's. The held line gets bytes of its
+// own first, and views them again afterwards: a short text moves with its string.
+void tradeContexts() {
+  ScanContext& ctx = scanContext;
+  ownBytes(ctx.heldLine);
+  ownBytes(otherContext.heldLine);
+  std::swap(ctx, otherContext);
+  ctx.heldLine.view = ctx.heldLine.store;
+  otherContext.heldLine.view = otherContext.heldLine.store;
+}
+
+Rewrite rewriteOnce(const std::string& input, bool hadEarlier) {
+  writeFile(inPath, input);
+  std::filesystem::remove(outPath);
+  if (hadEarlier) writeFile(outPath, kEarlierOutput);
+  std::rewind(messages);
+  if (ftruncate(fileno(messages), 0) != 0) std::abort();
+
+  Rewrite got;
+  got.written = processFdcFile(inPath, outPath) + finishPlacements();
+  std::fflush(messages);
+  got.messages = readFile(scratchDir + "/messages");
+  if (std::filesystem::exists(outPath)) got.output = readFile(outPath);
+
+  // The input is never written, nothing but the output is left beside it, and an output not
+  // counted as written is the previous one.
+  if (readFile(inPath) != input) std::abort();
+  for (const std::string& name : filesIn(scratchDir))
+    if (name != "in.fdc" && name != "out.fdc" && name != "messages") std::abort();
+  const bool keptPrevious = hadEarlier ? got.output == kEarlierOutput
+                                       : !std::filesystem::exists(outPath);
+  if (got.written != 1 && (got.written != 0 || !keptPrevious)) std::abort();
+  return got;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  messageOutput = std::fopen("/dev/null", "wb");
-  scanContext.generatorVersion = "6.5.341.0";
   // Files in memory where the system has a memory file system.
   struct stat shm;
   scratchDir = makeScratchDir(stat("/dev/shm", &shm) == 0 ? "/dev/shm" : "");
@@ -50,6 +95,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit(removeScratchDir);
   inPath = scratchDir + "/in.fdc";
   outPath = scratchDir + "/out.fdc";
+  messages = std::fopen((scratchDir + "/messages").c_str(), "w+b");
+  if (messages == nullptr) std::abort();
+  messageOutput = messages;
+  scanContext.generatorVersion = otherContext.generatorVersion = "6.5.341.0";
   // Durability is not what is fuzzed, and a sync for every input would slow the run down to
   // the disk's pace: the sync only flushes, and writing back early is left out.
   fileHooks.sync = [](FILE* file) { return platformFileHooks.flush(file); };
@@ -59,27 +108,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  scanContext.dialect = static_cast<MarkerDialect>((data[0] & 0x7f) % 3);
+  const MarkerDialect dialect = static_cast<MarkerDialect>((data[0] & 0x7f) % 3);
   const bool hadEarlier = (data[0] & 0x80) != 0;
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  writeFile(inPath, input);
-  std::filesystem::remove(outPath);
-  if (hadEarlier) writeFile(outPath, kEarlierOutput);
 
-  const int written = processFdcFile(inPath, outPath) + finishPlacements();
+  scanContext.dialect = dialect;
+  runOptions = RunOptions();
+  const Rewrite fast = rewriteOnce(input, hadEarlier);
 
-  // The input is never written, nothing but the output is left beside it, and the output is
-  // either the previous one or a new one, which closes the node tree of each placed section.
-  // (Not always as its last bytes: a last input line without a line feed that starts like a
-  // capsule record gets its STATE records after the closing.)
-  if (readFile(inPath) != input) std::abort();
-  for (const std::string& name : filesIn(scratchDir))
-    if (name != "in.fdc" && name != "out.fdc") std::abort();
-  const std::string output = readFile(outPath);
-  if (written == 1) {
-    if (output.find(TreeEnd) == std::string::npos) std::abort();
-  } else if (written != 0 || !keptPrevious(output, hadEarlier)) {
+  // The plain way, with buffers so small that lines straddle refills and sections go to
+  // their temporary files; the sizes vary with the input so that the edges fall elsewhere.
+  tradeContexts();
+  scanContext.dialect = dialect;
+  runOptions.scan = ScanMode::Plain;
+  runOptions.readBufferSize = 1 + size % 61;
+  runOptions.sectionMemoryLimit = 1 + size % 509;
+  const Rewrite plain = rewriteOnce(input, hadEarlier);
+  tradeContexts();
+
+  if (fast.written != plain.written || fast.output != plain.output ||
+      fast.messages != plain.messages)
     std::abort();
-  }
   return 0;
 }

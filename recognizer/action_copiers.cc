@@ -1,14 +1,11 @@
 // Action body copiers: one procedure; operation code has its first model marker blanked.
 #include "recognizer/action_copiers.h"
 
-#include "rewriter/fdc_records.h"
-#include "rewriter/key_bytes.h"
+#include "rewriter/line_shapes.h"
+#include "rewriter/markers.h"
 #include "rewriter/scan_context.h"
 
 namespace {
-
-// The keys of the user-code, model-code and node-end markers.
-using ActionKeys = KeyBytes<'U', 'Z', 'O', 'V'>;
 
 // Writes the line with the model marker at `marker` (npos for none) written as blanks. The
 // blanks hold no part of a node end, so the line's end tests are the same either way.
@@ -24,14 +21,8 @@ void writeWithBlankedMarker(std::string_view line, size_t marker, OutputStream& 
   writeBytes(out, line.substr(marker + kBlanks.size()));
 }
 
-void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMarker,
-                    bool holdsKey) {
+void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMarker) {
   ScanContext& ctx = scanContext;
-  // Without a key byte the line is code.
-  if (!holdsKey && !ActionKeys::in(line)) {
-    writeBytes(out, line);
-    return;
-  }
   if (!isUserCodeMarkerLine(line)) {
     size_t marker = std::string_view::npos;
     if (blankModelMarker) {
@@ -51,19 +42,21 @@ void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMa
 
 }  // namespace
 
-void copyEntryBody(std::string_view& line, OutputStream& out, bool holdsKey) {
-  copyActionLine(line, out, false, holdsKey);
+void copyEntryBody(std::string_view& line, OutputStream& out) {
+  copyActionLine(line, out, false);
 }
-void copyExitBody(std::string_view& line, OutputStream& out, bool holdsKey) {
-  copyActionLine(line, out, false, holdsKey);
-}
-void copyOperationBody(std::string_view& line, OutputStream& out, bool holdsKey) {
-  copyActionLine(line, out, true, holdsKey);
+void copyExitBody(std::string_view& line, OutputStream& out) { copyActionLine(line, out, false); }
+void copyOperationBody(std::string_view& line, OutputStream& out) {
+  copyActionLine(line, out, true);
 }
 
-bool copyActionRun(LineReader& in, OutputStream& out, bool& keyNext) {
-  const std::string_view run = readPlainRun<ActionKeys>(in, keyNext);
-  if (run.empty()) return false;
+void copyQuietLine(std::string_view& line, OutputStream& out) { writeBytes(out, line); }
+
+RunOutcome copyActionRun(LineReader& in, OutputStream& out) {
+  RunOutcome outcome;
+  const std::string_view run = readPlainRun<ActionKeys>(in, outcome.triggerNext);
+  if (run.empty()) return outcome;
   writeBytes(out, run);
-  return true;
+  outcome.tookLines = true;
+  return outcome;
 }

@@ -6,12 +6,16 @@
 
 #include "platform/file_io.h"
 #include "rewriter/line_reader.h"
+#include "rewriter/scan_handlers.h"
 
-// `holdsKey`: the line is known to hold a key byte of the copiers' markers.
-void copyEntryBody(std::string_view& line, OutputStream& out, bool holdsKey = false);
-void copyExitBody(std::string_view& line, OutputStream& out, bool holdsKey = false);
-void copyOperationBody(std::string_view& line, OutputStream& out, bool holdsKey = false);
+// Any line of the body being copied.
+void copyEntryBody(std::string_view& line, OutputStream& out);
+void copyExitBody(std::string_view& line, OutputStream& out);
+void copyOperationBody(std::string_view& line, OutputStream& out);
 
-// Copies the run of code lines that `in` holds next, if any, for any of the three. False
-// when the next line is to go to its copier; `keyNext` as readPlainRun says.
-bool copyActionRun(LineReader& in, OutputStream& out, bool& keyNext);
+// A line without a trigger byte of the copiers (ActionKeys), for any of the three: code,
+// copied as it is.
+void copyQuietLine(std::string_view& line, OutputStream& out);
+
+// Copies the run of code lines that `in` holds next, if any, for any of the three.
+RunOutcome copyActionRun(LineReader& in, OutputStream& out);

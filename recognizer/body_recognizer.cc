@@ -5,20 +5,13 @@
 #include <memory>
 
 #include "recognizer/branch_binder.h"
-#include "rewriter/fdc_records.h"
-#include "rewriter/key_bytes.h"
+#include "rewriter/line_shapes.h"
+#include "rewriter/markers.h"
+#include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_prologue.h"
 
 namespace {
-
-// The keys of the model marker, the inline chains, the branch mark and the behaviour node
-// (whose 'V' also stands first in a section header).
-using BodyKeys = KeyBytes<'Z', 'L', 'K', 'V'>;
-
-// The same without the branch mark's key: once the CAPSULE record is written and nothing is
-// pending, a branch line is held like any code line.
-using QuietBodyKeys = KeyBytes<'Z', 'L', 'V'>;
 
 bool anyElementPending() {
   const ScanContext& ctx = scanContext;
@@ -197,9 +190,8 @@ void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) 
   }
 }
 
-// A body line that holds a key byte of some marker: the markers are looked for in turn. Kept
-// apart from the common case so that a plain line costs no more than the key-byte test.
-__attribute__((noinline)) void recognizeMarkedLine(std::string_view& line, OutputStream& out) {
+// The markers of a body line, looked for in turn.
+void recognizeMarkedLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   const size_t modelMarker = findMarker(line, ModelMarkerKeyed);
   if (isTransitionMarkerLine(line, modelMarker)) {
@@ -220,30 +212,39 @@ __attribute__((noinline)) void recognizeMarkedLine(std::string_view& line, Outpu
   ctx.heldLine.view = line;
 }
 
-}  // namespace
-
-void recognizeBodyLine(std::string_view& line, OutputStream& out, bool holdsKey) {
+// What every body line is looked at for before its markers: a section header, and the node
+// word of the line after an operation marker.
+void noteBodyLineStart(std::string_view line) {
   ScanContext& ctx = scanContext;
   if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
     ctx.operationMarkerSeen = false;
     ctx.operationHasNode = contains(line, NodeWord);
   }
-  // A line without a key byte is held as it is.
-  if (holdsKey || BodyKeys::in(line))
-    recognizeMarkedLine(line, out);
-  else
-    ctx.heldLine.view = line;
 }
 
-bool holdBodyRun(LineReader& in, bool& keyNext) {
+}  // namespace
+
+void recognizeBodyLine(std::string_view& line, OutputStream& out) {
+  noteBodyLineStart(line);
+  recognizeMarkedLine(line, out);
+}
+
+void holdQuietBodyLine(std::string_view& line, OutputStream&) {
+  noteBodyLineStart(line);
+  scanContext.heldLine.view = line;
+}
+
+RunOutcome holdBodyRun(LineReader& in, OutputStream&) {
   ScanContext& ctx = scanContext;
+  RunOutcome outcome;
   // The line after an operation marker is looked at for its node word: it goes alone.
-  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return false;
+  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return outcome;
   const std::string_view run = !ctx.capsuleWritten || anyElementPending()
-                                   ? readPlainRun<BodyKeys>(in, keyNext)
-                                   : readPlainRun<QuietBodyKeys>(in, keyNext);
-  if (run.empty()) return false;
+                                   ? readPlainRun<BodyKeys>(in, outcome.triggerNext)
+                                   : readPlainRun<QuietBodyKeys>(in, outcome.triggerNext);
+  if (run.empty()) return outcome;
   ctx.heldLine.view = lastLineOf(run);
-  return true;
+  outcome.tookLines = true;
+  return outcome;
 }

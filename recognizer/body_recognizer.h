@@ -6,11 +6,14 @@
 
 #include "platform/file_io.h"
 #include "rewriter/line_reader.h"
+#include "rewriter/scan_handlers.h"
 
-// `holdsKey`: the line is known to hold a key byte of the body's markers.
-void recognizeBodyLine(std::string_view& line, OutputStream& out, bool holdsKey = false);
+// Any body line: every marker is looked for.
+void recognizeBodyLine(std::string_view& line, OutputStream& out);
+
+// A body line without a trigger byte of the body (BodyKeys): it is held as it is.
+void holdQuietBodyLine(std::string_view& line, OutputStream& out);
 
 // Takes the run of code lines that `in` holds next, if any: the last of them is held, as each
-// would be in turn. False when the next line is to go to recognizeBodyLine; `keyNext` as
-// readPlainRun says.
-bool holdBodyRun(LineReader& in, bool& keyNext);
+// would be in turn. Takes none when the next line is to go to a line handler.
+RunOutcome holdBodyRun(LineReader& in, OutputStream& out);

@@ -1,14 +1,13 @@
 // Branch binder: record head, link clause or jump record, then the branch's code.
 #include "recognizer/branch_binder.h"
 
-#include "rewriter/fdc_records.h"
-#include "rewriter/key_bytes.h"
+#include "rewriter/decimal_text.h"
+#include "rewriter/line_shapes.h"
+#include "rewriter/markers.h"
+#include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
 
 namespace {
-
-// The keys of the branch mark, the user-code markers and the node ends.
-using BranchKeys = KeyBytes<'K', 'U', 'O', 'V'>;
 
 // The jump record, or a bare node end when the comment gives no jump name.
 void writeJump(std::string_view line, size_t comment, int32_t id, OutputStream& out) {
@@ -60,30 +59,29 @@ void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
 bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
   const size_t idStart = mark + BranchMark.size();
   if (idStart > line.size()) return false;
-  // A branch id is nearly always a few plain digits before the blank: those are read at once.
-  constexpr size_t kSafeDigits = 9;  // no value of nine digits is clamped
-  int32_t value = 0;
-  size_t end = idStart;
-  for (; end < line.size() && end - idStart < kSafeDigits && line[end] >= '0' && line[end] <= '9';
-       ++end)
-    value = value * 10 + (line[end] - '0');
-  if (end != idStart && end < line.size() && line[end] == ' ') {
-    id = value;
-    return true;
+  const std::string_view text = line.substr(idStart);
+  // A branch id is nearly always digits right behind the mark and a blank after them: the
+  // text read then ends at that blank, the first one.
+  if (!text.empty() && isDecimalDigit(text[0])) {
+    const DecimalText number = *scanDecimal(text);
+    if (number.end < text.size() && text[number.end] == ' ') {
+      id = number.clamped;
+      return true;
+    }
   }
-  const size_t blank = idStart + byteOffset(line.data() + idStart, line.size() - idStart, ' ');
-  if (blank == line.size()) return false;
-  id = decimalValue(line.substr(idStart, blank - idStart));
+  const size_t blank = byteOffset(text.data(), text.size(), ' ');
+  if (blank == text.size()) return false;
+  id = decimalValue(text.substr(0, blank));
   return true;
 }
 
-void bindBranch(std::string_view& line, OutputStream& out, bool holdsKey) {
+void bindQuietLine(std::string_view& line, OutputStream& out) {
+  const ScanContext& ctx = scanContext;
+  if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, line);
+}
+
+void bindBranch(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
-  // Without a key byte, a line of the bound branch is code and any other line is passed over.
-  if (!holdsKey && !BranchKeys::in(line)) {
-    if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, line);
-    return;
-  }
   // An element without a name binds and writes nothing, but its node still ends.
   if (!ctx.pendingName.empty()) {
     if (!ctx.branchBound) {
@@ -103,10 +101,12 @@ void bindBranch(std::string_view& line, OutputStream& out, bool holdsKey) {
   }
 }
 
-bool bindBranchRun(LineReader& in, OutputStream& out, bool& keyNext) {
-  ScanContext& ctx = scanContext;
-  const std::string_view run = readPlainRun<BranchKeys>(in, keyNext);
-  if (run.empty()) return false;
+RunOutcome bindBranchRun(LineReader& in, OutputStream& out) {
+  const ScanContext& ctx = scanContext;
+  RunOutcome outcome;
+  const std::string_view run = readPlainRun<BranchKeys>(in, outcome.triggerNext);
+  if (run.empty()) return outcome;
   if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, run);
-  return true;
+  outcome.tookLines = true;
+  return outcome;
 }

@@ -7,14 +7,17 @@
 
 #include "platform/file_io.h"
 #include "rewriter/line_reader.h"
+#include "rewriter/scan_handlers.h"
 
-// `holdsKey`: the line is known to hold a key byte of the binder's markers.
-void bindBranch(std::string_view& line, OutputStream& out, bool holdsKey = false);
+// Any line while a transition, choice point or guard waits for its branch.
+void bindBranch(std::string_view& line, OutputStream& out);
 
-// Takes the run of code lines that `in` holds next, if any: copied when they belong to the
-// bound branch, passed over otherwise. False when the next line is to go to bindBranch;
-// `keyNext` as readPlainRun says.
-bool bindBranchRun(LineReader& in, OutputStream& out, bool& keyNext);
+// A line without a trigger byte of the binder (BranchKeys): code of the bound branch, copied,
+// or else passed over.
+void bindQuietLine(std::string_view& line, OutputStream& out);
+
+// Takes the run of code lines that `in` holds next, if any, as bindQuietLine takes each.
+RunOutcome bindBranchRun(LineReader& in, OutputStream& out);
 
 // The branch id behind the TB branch mark at `mark`: the decimal value of the text up to
 // the first blank after the mark. False when no blank follows.

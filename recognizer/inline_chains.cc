@@ -5,7 +5,10 @@
 #include <string_view>
 
 #include "driver/message_output.h"
-#include "rewriter/fdc_records.h"
+#include "rewriter/decimal_text.h"
+#include "rewriter/line_shapes.h"
+#include "rewriter/markers.h"
+#include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
 
 namespace {

@@ -18,6 +18,10 @@ TEST(FdcRecords, DecimalReading) {
       {"007", 7, "7", 3},           {"-0", 0, "0", 2},           {"+000", 0, "0", 4},
       {"-007 x", -7, "-7", 4},      {" \v\f\r\n+0012", 12, "12", 10},
       {"0" + std::string(30, '0') + "1", 1, "1", 32},
+      // Nine digits are taken at once; the tenth and later ones are clamped as they come.
+      {"999999999 ", 999999999, "999999999", 9},
+      {"-2147483648", -2147483647 - 1, "-2147483648", 11},
+      {"0000000002147483648", 2147483647, "2147483648", 19},
   };
   for (const Case& c : cases) {
     const std::optional<DecimalText> number = scanDecimal(c.text);

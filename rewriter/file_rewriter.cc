@@ -9,12 +9,12 @@
 
 #include "driver/message_output.h"
 #include "platform/platform.h"
-#include "recognizer/action_copiers.h"
-#include "recognizer/body_recognizer.h"
-#include "recognizer/branch_binder.h"
-#include "recognizer/inline_chains.h"
+#include "rewriter/decimal_text.h"
 #include "rewriter/durable_placement.h"
-#include "rewriter/fdc_records.h"
+#include "rewriter/line_shapes.h"
+#include "rewriter/record_templates.h"
+#include "rewriter/run_options.h"
+#include "rewriter/scan_handlers.h"
 #include "rewriter/section_copy.h"
 #include "rewriter/section_prologue.h"
 
@@ -210,9 +210,9 @@ bool startTemporaryFile(FilePlacement& pl) {
   // the system gives it pages only as a section writes into them.
   static std::unique_ptr<char[]> tempMemory;
   static size_t tempMemorySize = 0;
-  if (tempMemorySize != sectionMemoryLimit) {
-    tempMemory.reset(new char[sectionMemoryLimit]);
-    tempMemorySize = sectionMemoryLimit;
+  if (tempMemorySize != runOptions.sectionMemoryLimit) {
+    tempMemorySize = runOptions.sectionMemoryLimit;
+    tempMemory.reset(new char[tempMemorySize]);
   }
   useOwnBuffer(pl.temp, tempMemory.get(), tempMemorySize);
   startCapsulePieces(pl.pieces);
@@ -278,8 +278,6 @@ int rewriteFile(const std::string& inPath, const std::string& outPath) {
 
 }  // namespace
 
-size_t sectionMemoryLimit = 4 << 20;
-
 int processFdcFile(const std::string& inPath, const std::string& outPath) {
   const int placed = rewriteFile(inPath, outPath);
   return placed + settlePlacements();
@@ -301,47 +299,11 @@ std::optional<std::string> readFdNumber(const std::string& path) {
   return number;
 }
 
-void dispatchLine(std::string_view& line, OutputStream& out, bool holdsKey) {
-  ScanContext& ctx = scanContext;
-  switch (ctx.state) {
-    case ScanState::Header: writeHeaderLine(line, out); break;
-    case ScanState::Preamble: handlePreambleLine(line, out); break;
-    case ScanState::LevelList: handleLevelListLine(line, out); break;
-    case ScanState::LevelSkip: handleLevelSkipLine(line, out); break;
-    case ScanState::ViewSkip: handleViewSkipLine(line, out); break;
-    case ScanState::FileNode: handleFileNodeLine(line, out); break;
-    case ScanState::Body: recognizeBodyLine(line, out, holdsKey); break;
-    case ScanState::BranchWait: bindBranch(line, out, holdsKey); break;
-    case ScanState::InlineChain:
-      if (ctx.dialect == MarkerDialect::LegacyChains)
-        handleLegacyChainLine(line, out);
-      else if (ctx.dialect == MarkerDialect::CommentedChains ||
-               ctx.dialect == MarkerDialect::ElementMarkers)
-        handleChainLine(line, out);
-      break;
-    case ScanState::OperationCopy: copyOperationBody(line, out, holdsKey); break;
-    case ScanState::EntryCopy: copyEntryBody(line, out, holdsKey); break;
-    case ScanState::ExitCopy: copyExitBody(line, out, holdsKey); break;
-    case ScanState::UpToDate: break;
-  }
+void dispatchLine(std::string_view& line, OutputStream& out) {
+  scanHandlers()[static_cast<size_t>(scanContext.state)].line(line, out);
 }
 
 namespace {
-
-// A run of code lines, in the states whose code lines are only held, copied or passed over:
-// handled at once, as each line would be in turn. `keyNext`: the piece after it is known to
-// hold a key byte of the state's handler.
-bool dispatchPlainRun(LineReader& in, OutputStream& out, bool& keyNext) {
-  keyNext = false;
-  switch (scanContext.state) {
-    case ScanState::Body: return holdBodyRun(in, keyNext);
-    case ScanState::BranchWait: return bindBranchRun(in, out, keyNext);
-    case ScanState::OperationCopy:
-    case ScanState::EntryCopy:
-    case ScanState::ExitCopy: return copyActionRun(in, out, keyNext);
-    default: return false;
-  }
-}
 
 // The section's last line outlives the reader's buffer: the header line of the next section
 // is written from it. The held line gets bytes of its own, as it may be written in a later
@@ -361,17 +323,26 @@ SectionResult scanSection(LineReader& in, OutputStream& out) {
   emptyList(ctx.stateList);
   emptyList(ctx.transitionList);
   in.kept = &ctx.heldLine;
+  const StateHandlers* const table = scanHandlers();
   std::string_view line;
   for (;;) {
-    // After a run, the search for the next one is made anew unless the run ended at a key.
-    bool keyNext;
-    if (dispatchPlainRun(in, out, keyNext) && !keyNext) continue;
+    const StateHandlers& handlers = table[static_cast<size_t>(ctx.state)];
+    // After a run, the search for the next one is made anew unless the run ended at a
+    // trigger byte; a line known to hold one goes straight to the line handler.
+    RunOutcome run;
+    if (handlers.run != nullptr) {
+      run = handlers.run(in, out);
+      if (run.tookLines && !run.triggerNext) continue;
+    }
     if (!readLinePiece(in, line)) {
       writeBytes(out, TreeEnd);
       return endSection(in, line, SectionResult::EndOfInput);
     }
     if (ctx.state == ScanState::UpToDate) return endSection(in, line, SectionResult::UpToDate);
-    dispatchLine(line, out, keyNext);
+    if (handlers.quietLine != nullptr && !run.triggerNext && !handlers.holdsTrigger(line))
+      handlers.quietLine(line, out);
+    else
+      handlers.line(line, out);
     if (ctx.state == ScanState::Header) {
       writeBytes(out, TreeEnd);
       return endSection(in, line, SectionResult::NextSection);

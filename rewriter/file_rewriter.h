@@ -15,11 +15,6 @@
 // by now. finishPlacements (rewriter/durable_placement.h) settles the rest.
 int processFdcFile(const std::string& inPath, const std::string& outPath);
 
-// A section stays in memory up to this many bytes (4 MiB: most sections, while the memory
-// of the run stays small) and is placed from there, without its temporary file ever being
-// written; a larger one goes to its temporary file as it is scanned and is copied from there.
-extern size_t sectionMemoryLimit;
-
 // The number after the first line starting "FD " in the file, by its whole value (as
 // fdNumber gives it); absent when the file cannot be opened, has no such line, or no number
 // follows.
@@ -30,9 +25,8 @@ std::optional<std::string> readFdNumber(const std::string& path);
 // is in the scan context's lineBuffer and the held line has bytes of its own.
 SectionResult scanSection(LineReader& in, OutputStream& out);
 
-// Hands one line to the handler of the current state; `holdsKey`: the line is known to hold
-// a key byte of that handler's markers.
-void dispatchLine(std::string_view& line, OutputStream& out, bool holdsKey = false);
+// Hands one line to the line handler of the current state.
+void dispatchLine(std::string_view& line, OutputStream& out);
 
 // Writes the section's header line with the generator name and version, and starts the
 // section: its counters go back to zero.

@@ -17,6 +17,7 @@
 #include "platform/file_io.h"
 #include "platform/platform.h"
 #include "rewriter/file_rewriter.h"
+#include "rewriter/run_options.h"
 #include "tests/support/file_rewrite.h"
 #include "tests/support/scratch_files.h"
 
@@ -371,15 +372,15 @@ void sweepEach(const std::function<void(const std::string& input)>& sweep) {
   const Input inputs[] = {{"three sections", &kThreeSections},
                           {"one deferred section", &kOneDeferredSection},
                           {"one inline section", &kOneInlineSection}};
-  const size_t limit = sectionMemoryLimit;
+  const size_t limit = runOptions.sectionMemoryLimit;
   for (const size_t memory : {limit, size_t{16}}) {
-    sectionMemoryLimit = memory;
+    runOptions.sectionMemoryLimit = memory;
     for (const Input& input : inputs) {
       SCOPED_TRACE(std::string(input.what) + ", " + std::to_string(memory) + " bytes in memory");
       sweep(*input.text);
     }
   }
-  sectionMemoryLimit = limit;
+  runOptions.sectionMemoryLimit = limit;
 }
 
 TEST_F(FileRewriterFaults, AnyFailingCallKeepsThePreviousOutputOrPlacesTheWholeNewOne) {

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "rewriter/fdc_records.h"
+#include "rewriter/run_options.h"
 #include "tests/support/file_rewrite.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/scratch_files.h"
@@ -227,9 +228,9 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
   };
   // Sections kept in memory, and sections that go to their temporary file as they are
   // written (a limit of a few bytes), give the same output.
-  const size_t limit = sectionMemoryLimit;
+  const size_t limit = runOptions.sectionMemoryLimit;
   for (const size_t memory : {limit, size_t{16}}) {
-    sectionMemoryLimit = memory;
+    runOptions.sectionMemoryLimit = memory;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(memory) + " bytes in memory: " + c.input);
       const RewriteOutcome got = Scratch(c.input, c.previous).rewrite();
@@ -239,7 +240,7 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
       EXPECT_EQ(got.input, c.input);
     }
   }
-  sectionMemoryLimit = limit;
+  runOptions.sectionMemoryLimit = limit;
 }
 
 // Writing to the disk starts early only for a file that becomes the output: the temporary
@@ -255,19 +256,19 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   struct Case { const char* what; std::string input; size_t memory; bool outputIsTemp; };
   const Case cases[] = {
       {"inline STATE records", std::string("VE 3\n") + kPrologue + behavior + state + longBranch,
-       sectionMemoryLimit, true},
+       runOptions.sectionMemoryLimit, true},
       {"deferred STATE records, over the memory limit",
        std::string("VE 3\n") + kPrologue + state + longBranch, 16, false},
   };
   static std::vector<std::string> opened;  // path of each stream, by the order of opening
   static std::vector<FILE*> streams;
   static std::vector<std::string> early;   // the paths written early
-  const size_t limit = sectionMemoryLimit;
+  const size_t limit = runOptions.sectionMemoryLimit;
   for (const Case& c : cases) {
     opened.clear();
     streams.clear();
     early.clear();
-    sectionMemoryLimit = c.memory;
+    runOptions.sectionMemoryLimit = c.memory;
     const Scratch scratch(c.input, std::nullopt);
     fileHooks.open = [](const char* path, const char* mode) {
       FILE* file = platformFileHooks.open(path, mode);
@@ -291,5 +292,45 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
         << c.what << ": only the file that becomes the output is written early";
     EXPECT_EQ(got.output.size() > 40000u * 40, true) << c.what;
   }
-  sectionMemoryLimit = limit;
+  runOptions.sectionMemoryLimit = limit;
+}
+
+// The fast scan, the plain one, a read buffer of a few bytes and a section memory of a few
+// hundred all write the same bytes and messages as the fast scan with its usual buffers: a
+// held line keeps its bytes across refills, a line longer than the buffer is cut where it
+// always is, and a section larger than the memory keeps its deferred STATE records.
+TEST(FileRewriter, NoScanOptionChangesTheOutput) {
+  std::string longSection = std::string("VE 3\n") + kPrologue;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    longSection += "  held(" + n + ");\n//{{{ZMT state 'S" + n + "'\n@BRANCH MARK=TB ID=" + n +
+                   " SUM=0@{\n  entered();\n//{{{ZMT transition 't" + n + "'\n  between();\n" +
+                   "@BRANCH MARK=TB ID=" + n + "1 SUM=1@{\n  //{{{USR\n  user();\n  //}}}USR\n" +
+                   "}@/BRANCH@@/NODE@\n";
+  }
+  const std::string inputs[] = {
+      sectionText("VE 3\n") + sectionText("VE 4\n"),
+      longSection + sectionText("VE 5\n"),
+      longSection + std::string(25000, 'x') + "\n//{{{ZMT exit 'E'\n@BRANCH MARK=TB ID=3 SUM=0@{\n" +
+          std::string(12000, 'y') + "\n}@/BRANCH@@/NODE@\n" + std::string(10005, 'z'),
+  };
+  struct Way { ScanMode scan; size_t buffer, memory; };
+  const Way ways[] = {{ScanMode::Plain, 1 << 16, 4 << 20}, {ScanMode::Fast, 37, 300},
+                      {ScanMode::Plain, 37, 300},          {ScanMode::Fast, 1, 1},
+                      {ScanMode::Plain, 1, 1}};
+  for (const std::string& input : inputs) {
+    runOptions = RunOptions();
+    const RewriteOutcome usual = Scratch(input, std::nullopt).rewrite();
+    ASSERT_EQ(usual.written, 1);
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(way.scan == ScanMode::Plain ? "plain" : "fast") + ", buffer " +
+                   std::to_string(way.buffer) + ", memory " + std::to_string(way.memory));
+      runOptions = RunOptions{way.scan, way.buffer, way.memory};
+      const RewriteOutcome got = Scratch(input, std::nullopt).rewrite();
+      EXPECT_EQ(got.written, usual.written);
+      EXPECT_EQ(got.messages, usual.messages);
+      EXPECT_TRUE(got.output == usual.output);
+    }
+  }
+  runOptions = RunOptions();
 }

@@ -5,13 +5,13 @@
 #include <functional>
 
 #include "platform/file_io.h"
+#include "rewriter/run_options.h"
 
 namespace {
-constexpr size_t kBufferSize = 1 << 16;
 
 bool refill(LineReader& reader) {
   if (reader.atEnd) return false;
-  long n = fileHooks.read(reader.file, reader.buffer.get(), kBufferSize);
+  long n = fileHooks.read(reader.file, reader.buffer.get(), reader.capacity);
   if (n <= 0) {
     reader.atEnd = true;
     if (n < 0) reader.failed = true;
@@ -58,7 +58,10 @@ void ownBytes(KeptLine& line) {
 
 void startReading(LineReader& reader, FILE* file) {
   reader.file = file;
-  if (!reader.buffer) reader.buffer.reset(new char[kBufferSize]);
+  if (reader.capacity != runOptions.readBufferSize) {
+    reader.capacity = runOptions.readBufferSize;
+    reader.buffer.reset(new char[reader.capacity]);
+  }
   reader.pos = reader.end = 0;
   reader.atEnd = false;
   reader.failed = false;

@@ -27,6 +27,7 @@ void ownBytes(KeptLine& line);
 struct LineReader {
   FILE* file = nullptr;
   std::unique_ptr<char[]> buffer;
+  size_t capacity = 0;     // the buffer's size, the run's readBufferSize option
   size_t pos = 0;
   size_t end = 0;
   bool atEnd = false;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "rewriter/fdc_records.h"
+#include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
 
 void copyFileRange(FILE* from, uint64_t offset, uint64_t length, OutputStream& to) {

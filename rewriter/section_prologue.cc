@@ -1,7 +1,9 @@
 // Section prologue: everything between the header line and the body of the node tree.
 #include "rewriter/section_prologue.h"
 
-#include "rewriter/fdc_records.h"
+#include "rewriter/decimal_text.h"
+#include "rewriter/line_shapes.h"
+#include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
 
 void handlePreambleLine(std::string_view& line, OutputStream& out) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang++ and libFuzzer and runs them for the given number of
 # seconds in all: fuzz.sh SECONDS [libFuzzer options...]. The section loop gets five sixths
-# of the time, the catalogue reader the rest. Exits non-zero on any finding (crash,
-# sanitizer report, leak, timeout or memory limit); the input that caused it is kept under
-# $FUZZ_BUILD_DIR/artifacts. The corpora grow in $FUZZ_BUILD_DIR/corpus* from run to run.
+# of the time, the catalogue reader the rest. Exits non-zero on any finding (output or
+# messages that differ between the fast and the plain scan, a crash, sanitizer report, leak,
+# timeout or memory limit); the input that caused it is kept under $FUZZ_BUILD_DIR/artifacts.
+# The corpora grow in $FUZZ_BUILD_DIR/corpus* from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz.sh SECONDS [libFuzzer options...]}

@@ -4,9 +4,10 @@
 #include <utility>
 
 #include "driver/message_output.h"
-#include "rewriter/fdc_records.h"
 #include "rewriter/file_rewriter.h"
 #include "rewriter/line_reader.h"
+#include "rewriter/line_shapes.h"
+#include "rewriter/record_templates.h"
 
 void startScan(MarkerDialect dialect, ScanState state, const char* capsuleName) {
   scanContext = ScanContext();

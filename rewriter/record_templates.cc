@@ -1,0 +1,17 @@
+// Filling record templates into growable text and into a stream.
+#include "rewriter/record_templates.h"
+
+void formatRecord(std::string& dest, const RecordTemplate& tmpl,
+                  std::initializer_list<RecordArg> args) {
+  const size_t start = dest.size();
+  dest.resize(start + recordBound(tmpl, args));
+  dest.resize(start + fillRecord(&dest[start], tmpl, args));
+}
+
+void writeRecordThrough(OutputStream& out, const RecordTemplate& tmpl,
+                        std::initializer_list<RecordArg> args) {
+  static std::string record;
+  record.clear();
+  formatRecord(record, tmpl, args);
+  writeBytes(out, record);
+}

@@ -1,0 +1,136 @@
+// Every record and fixed line the tool writes, and the filling of a record template with its
+// texts and numbers, byte for byte.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/byte_copy.h"
+#include "platform/file_io.h"
+
+// A record template, split once, when the program is built, into its literal runs and its
+// placeholders: %s is a text inserted unchanged, %d a number in signed decimal.
+struct RecordTemplate {
+  static constexpr int kMaxPlaceholders = 8;
+  constexpr RecordTemplate(std::string_view t) : text(t) {
+    size_t runStart = 0;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+      if (t[i] != '%' || (t[i + 1] != 's' && t[i + 1] != 'd') || count == kMaxPlaceholders)
+        continue;
+      literals[count] = t.substr(runStart, i - runStart);
+      kinds[count++] = t[i + 1];
+      runStart = ++i + 1;
+    }
+    literals[count] = t.substr(runStart);
+  }
+  std::string_view text;
+  std::string_view literals[kMaxPlaceholders + 1] = {};  // before each placeholder, then after
+  char kinds[kMaxPlaceholders] = {};                      // 's' or 'd'
+  int count = 0;
+};
+
+// Output templates and fixed output lines.
+inline constexpr std::string_view HeaderLineInsert = " Tarvex ";
+inline constexpr std::string_view StatesLevelLine = "   (\"&States\"=0,\n";
+inline constexpr std::string_view TransitionsLevelLine = "    \"&Transitions\"=1),\n";
+inline constexpr RecordTemplate CapsuleRecord{"NODE TYPE=CAPSULE NAME=\"%s\"@\n\n"};
+inline constexpr std::string_view UnknownCapsuleRecord =
+    "NODE TYPE=CAPSULE NAME=\"Unknown Capsule\"@\n\n";
+inline constexpr RecordTemplate StateRecord{
+    "\n@NODE TYPE=STATE NAME=\"%s\"@State @BRANCH MARK=TB ID=%d SUM=0@'%s'@/BRANCH@@/NODE@\n"};
+inline constexpr RecordTemplate ExitActionRecord{
+    "@NODE TYPE=METHOD NAME=\"Exit of %s\" LINK NAME=\"%s,X%s\"@Exit Action of '%s'\n"};
+inline constexpr RecordTemplate EntryActionRecord{
+    "@NODE TYPE=METHOD NAME=\"Entry of %s\" LINK NAME=\"%s,T%s\"@Entry Action of '%s'\n"};
+inline constexpr RecordTemplate OperationRecord{
+    "@NODE TYPE=METHOD NAME=\"%s\" LINK NAME=\"%s,T%s\"@Operation '%s'\n"};
+inline constexpr RecordTemplate TransitionRecordHead{
+    "@NODE TYPE=TRANSITION NAME=\"%s\"@Transition @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH"};
+inline constexpr RecordTemplate ChoicePointRecordHead{
+    "@NODE TYPE=CHOICE_POINT NAME=\"%s\"@ChoicePoint @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH"};
+inline constexpr RecordTemplate GuardRecordHead{"@NODE TYPE=CHOICE_POINT NAME=\"Guard on %s\""};
+inline constexpr RecordTemplate LinkClause{" LINK NAME=\"%s,T%s\""};
+inline constexpr RecordTemplate GuardLabel{"@Guard on '%s'\n"};
+inline constexpr std::string_view RecordHeadEnd = "@\n";
+inline constexpr RecordTemplate JumpRecord{
+    "@BRANCH MARK=TB ID=%d SUM=1 JUMP NAME=%s@%s@/JUMP /BRANCH /NODE@\n"};
+inline constexpr std::string_view NodeEnd = "@/NODE@\n";
+inline constexpr RecordTemplate ChainTransitionRecord{
+    "@NODE TYPE=TRANSITION NAME=\"%s\"@Transition @BRANCH MARK=TB ID=%d SUM=1@'%s'@/BRANCH"
+    " LINK NAME=\"%s,T%s\"@\n"};
+inline constexpr RecordTemplate ChainEndRecord{
+    "@BRANCH MARK=TB ID=%s SUM=20@{\n@COMMENT@ @/COMMENT@\n}@/BRANCH@@/NODE@\n\n"};
+inline constexpr std::string_view TreeEnd = "@/NODE /RIK@\n";
+
+// Written limits that shape the output.
+inline constexpr size_t kMaxCapsuleName = 1999;
+inline constexpr size_t kMaxPendingName = 999;
+
+// One value for a template placeholder: a text for %s, a number for %d.
+struct RecordArg {
+  RecordArg(std::string_view t) : text(t) {}
+  RecordArg(const std::string& t) : text(t) {}
+  RecordArg(int64_t n) : number(n), isNumber(true) {}
+  RecordArg(int32_t n) : number(n), isNumber(true) {}
+  std::string_view text;
+  int64_t number = 0;
+  bool isNumber = false;
+};
+
+// The most bytes `tmpl` filled with `args` can take.
+inline size_t recordBound(const RecordTemplate& tmpl, std::initializer_list<RecordArg> args) {
+  size_t bound = tmpl.text.size();
+  for (const RecordArg& arg : args) bound += arg.isNumber ? 20 : arg.text.size();
+  return bound;
+}
+
+// Fills `tmpl` with `args` in order into `dest`, which has room for recordBound bytes;
+// returns the length. Texts are inserted byte for byte; a "%" inside them is never read as a
+// placeholder. A placeholder without an argument stays as it is written. Inline, so that a
+// template known where it is written is filled with its pieces' lengths known too.
+__attribute__((always_inline)) inline size_t fillRecord(char* dest, const RecordTemplate& tmpl,
+                                                        std::initializer_list<RecordArg> args) {
+  const auto put = [](char* at, std::string_view bytes) {
+    copyBytes(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+  };
+  char* at = dest;
+  auto arg = args.begin();
+  for (int i = 0; i < tmpl.count; ++i) {
+    at = put(at, tmpl.literals[i]);
+    if (arg == args.end()) {
+      *at++ = '%';
+      *at++ = tmpl.kinds[i];
+    } else if (arg->isNumber) {
+      at = std::to_chars(at, at + 20, arg->number).ptr;
+      ++arg;
+    } else {
+      at = put(at, arg->text);
+      ++arg;
+    }
+  }
+  at = put(at, tmpl.literals[tmpl.count]);
+  return static_cast<size_t>(at - dest);
+}
+
+// The same, appended to `dest`.
+void formatRecord(std::string& dest, const RecordTemplate& tmpl,
+                  std::initializer_list<RecordArg> args);
+
+// writeRecord when the stream's own buffer has no room for the record.
+void writeRecordThrough(OutputStream& out, const RecordTemplate& tmpl,
+                        std::initializer_list<RecordArg> args);
+
+// Fills the template and writes it, straight into the stream's own buffer where it has room.
+__attribute__((always_inline)) inline void writeRecord(OutputStream& out,
+                                                       const RecordTemplate& tmpl,
+                                                       std::initializer_list<RecordArg> args) {
+  if (out.failed) return;
+  if (recordBound(tmpl, args) <= out.capacity - out.used)
+    out.used += fillRecord(out.buffer + out.used, tmpl, args);
+  else
+    writeRecordThrough(out, tmpl, args);
+}

@@ -1,0 +1,34 @@
+// The scan's options, taken from the environment.
+#include "rewriter/run_options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+RunOptions runOptions;
+
+namespace {
+
+// A positive count of bytes in plain decimal digits; absent for anything else.
+std::optional<size_t> byteCount(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  size_t value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || value > (size_t{1} << 40)) return std::nullopt;
+    value = value * 10 + static_cast<size_t>(*p - '0');
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void readRunOptions() {
+  const char* scan = std::getenv("TARVEXCOV_SCAN");
+  if (scan != nullptr && std::string_view(scan) == "plain") runOptions.scan = ScanMode::Plain;
+  if (const std::optional<size_t> n = byteCount(std::getenv("TARVEXCOV_READ_BUFFER")))
+    runOptions.readBufferSize = *n;
+  if (const std::optional<size_t> n = byteCount(std::getenv("TARVEXCOV_SECTION_MEMORY")))
+    runOptions.sectionMemoryLimit = *n;
+}

@@ -1,0 +1,35 @@
+// The settings of the scan that do not change its output: which way lines are scanned, the
+// size of the reader's buffer and how much of a section stays in memory. A run takes them
+// from the environment once, at start-up; tests and diagnostics change them to run every
+// fast way against the plain one and to make buffer and memory edges cheap to reach.
+#pragma once
+
+#include <cstddef>
+
+// How the scanner takes its lines.
+enum class ScanMode {
+  Fast,   // runs of code lines at once, and a quick byte test before a line's marker searches
+  Plain,  // every line through its state's line handler, markers found by plain searches
+};
+
+struct RunOptions {
+  ScanMode scan = ScanMode::Fast;
+  // The bytes the line reader asks the input for at a time.
+  size_t readBufferSize = size_t{1} << 16;
+  // A section stays in memory up to this many bytes (4 MiB: most sections, while the memory
+  // of the run stays small) and is placed from there, without its temporary file ever being
+  // written; a larger one goes to its temporary file as it is scanned and is copied from
+  // there.
+  size_t sectionMemoryLimit = size_t{4} << 20;
+};
+
+// The options of the run.
+extern RunOptions runOptions;
+
+// Sets the options from the environment, for diagnostics only: TARVEXCOV_SCAN=plain,
+// TARVEXCOV_READ_BUFFER=<bytes> and TARVEXCOV_SECTION_MEMORY=<bytes> (at least 1 each). A
+// variable that is not set, or whose value is not one of these, leaves its option as it is.
+void readRunOptions();
+
+// Whether lines are scanned the plain way.
+inline bool plainScan() { return runOptions.scan == ScanMode::Plain; }

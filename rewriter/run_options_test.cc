@@ -1,0 +1,95 @@
+// The scan's options: taken from the environment as documented, and without effect on the
+// pieces the reader gives, whatever the size of its buffer.
+#include "rewriter/run_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "rewriter/line_reader.h"
+#include "tests/support/memory_stream.h"
+
+namespace {
+
+// Sets or clears the three variables, reads the options afresh and restores the defaults.
+RunOptions optionsFrom(const char* scan, const char* buffer, const char* memory) {
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  set("TARVEXCOV_SCAN", scan);
+  set("TARVEXCOV_READ_BUFFER", buffer);
+  set("TARVEXCOV_SECTION_MEMORY", memory);
+  runOptions = RunOptions();
+  readRunOptions();
+  const RunOptions got = runOptions;
+  runOptions = RunOptions();
+  for (const char* name : {"TARVEXCOV_SCAN", "TARVEXCOV_READ_BUFFER", "TARVEXCOV_SECTION_MEMORY"})
+    unsetenv(name);
+  return got;
+}
+
+std::vector<std::string> piecesOf(const std::string& bytes) {
+  FILE* file = openMemoryInput(bytes);
+  LineReader reader;
+  startReading(reader, file);
+  std::vector<std::string> pieces;
+  std::string_view line;
+  while (readLinePiece(reader, line)) pieces.emplace_back(line);
+  std::fclose(file);
+  return pieces;
+}
+
+}  // namespace
+
+TEST(RunOptions, TakenFromTheEnvironmentOnlyWhenValid) {
+  const RunOptions defaults;
+  struct Case {
+    const char *scan, *buffer, *memory;
+    ScanMode wantScan;
+    size_t wantBuffer, wantMemory;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, ScanMode::Fast, defaults.readBufferSize,
+       defaults.sectionMemoryLimit},
+      {"plain", "37", "300", ScanMode::Plain, 37, 300},
+      {"Plain", "1", "1", ScanMode::Fast, 1, 1},
+      // Nothing but a positive count of bytes in digits is taken.
+      {"", "0", "-5", ScanMode::Fast, defaults.readBufferSize, defaults.sectionMemoryLimit},
+      {"fast", "12k", " 300", ScanMode::Fast, defaults.readBufferSize,
+       defaults.sectionMemoryLimit},
+      {nullptr, "99999999999999999999999", "", ScanMode::Fast, defaults.readBufferSize,
+       defaults.sectionMemoryLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scan ? c.scan : "(unset)") + " " + (c.buffer ? c.buffer : "-"));
+    const RunOptions got = optionsFrom(c.scan, c.buffer, c.memory);
+    EXPECT_EQ(got.scan, c.wantScan);
+    EXPECT_EQ(got.readBufferSize, c.wantBuffer);
+    EXPECT_EQ(got.sectionMemoryLimit, c.wantMemory);
+  }
+}
+
+// A line longer than the buffer straddles many refills and is still cut into pieces of
+// 9999 bytes exactly where a buffer larger than the line cuts it.
+TEST(RunOptions, ReadBufferSizeNeverMovesThePieceCuts) {
+  std::string input = "a\n" + std::string(25000, 'x') + "\n" + std::string(kMaxLinePiece, 'y') +
+                      "\nb\n" + std::string(kMaxLinePiece - 1, 'z') + "\n" +
+                      std::string(12345, 'w');
+  const std::vector<std::string> expected = piecesOf(input);
+  ASSERT_EQ(expected.size(), 10u);
+  EXPECT_EQ(expected[1], std::string(kMaxLinePiece, 'x'));
+  EXPECT_EQ(expected[3], std::string(25000 - 2 * kMaxLinePiece, 'x') + "\n");
+  for (const size_t size : {size_t{1}, size_t{2}, size_t{37}, size_t{4096}, kMaxLinePiece,
+                            kMaxLinePiece + 1, size_t{1} << 20}) {
+    SCOPED_TRACE(size);
+    runOptions.readBufferSize = size;
+    EXPECT_EQ(piecesOf(input), expected);
+  }
+  runOptions = RunOptions();
+}

@@ -1,0 +1,62 @@
+// The table of the scan states' handlers.
+#include "rewriter/scan_handlers.h"
+
+#include "recognizer/action_copiers.h"
+#include "recognizer/body_recognizer.h"
+#include "recognizer/branch_binder.h"
+#include "recognizer/inline_chains.h"
+#include "rewriter/file_rewriter.h"
+#include "rewriter/markers.h"
+#include "rewriter/run_options.h"
+#include "rewriter/scan_context.h"
+#include "rewriter/section_prologue.h"
+
+namespace {
+
+void handleHeaderLine(std::string_view& line, OutputStream& out) { writeHeaderLine(line, out); }
+
+// The chains of an inline-chains block, by the syntax of the markers.
+void handleInlineChainLine(std::string_view& line, OutputStream& out) {
+  switch (scanContext.dialect) {
+    case MarkerDialect::LegacyChains: handleLegacyChainLine(line, out); break;
+    case MarkerDialect::CommentedChains:
+    case MarkerDialect::ElementMarkers: handleChainLine(line, out); break;
+  }
+}
+
+// An up-to-date section is not read further.
+void passOverLine(std::string_view&, OutputStream&) {}
+
+constexpr StateHandlers kHandlers[] = {
+    /* Header */ {handleHeaderLine, nullptr, nullptr, nullptr},
+    /* Preamble */ {handlePreambleLine, nullptr, nullptr, nullptr},
+    /* LevelList */ {handleLevelListLine, nullptr, nullptr, nullptr},
+    /* LevelSkip */ {handleLevelSkipLine, nullptr, nullptr, nullptr},
+    /* ViewSkip */ {handleViewSkipLine, nullptr, nullptr, nullptr},
+    /* FileNode */ {handleFileNodeLine, nullptr, nullptr, nullptr},
+    /* Body */ {recognizeBodyLine, BodyKeys::in, holdQuietBodyLine, holdBodyRun},
+    /* BranchWait */ {bindBranch, BranchKeys::in, bindQuietLine, bindBranchRun},
+    /* InlineChain */ {handleInlineChainLine, nullptr, nullptr, nullptr},
+    /* OperationCopy */ {copyOperationBody, ActionKeys::in, copyQuietLine, copyActionRun},
+    /* EntryCopy */ {copyEntryBody, ActionKeys::in, copyQuietLine, copyActionRun},
+    /* ExitCopy */ {copyExitBody, ActionKeys::in, copyQuietLine, copyActionRun},
+    /* UpToDate */ {passOverLine, nullptr, nullptr, nullptr},
+};
+constexpr size_t kStates = static_cast<size_t>(ScanState::UpToDate) + 1;
+static_assert(std::size(kHandlers) == kStates,
+              "one entry for each scan state, in the order of their values");
+
+// The plain scan's table: the line handlers alone.
+struct PlainHandlers {
+  StateHandlers table[kStates];
+  constexpr PlainHandlers() : table() {
+    for (size_t i = 0; i < kStates; ++i) table[i] = {kHandlers[i].line, nullptr, nullptr, nullptr};
+  }
+};
+constexpr PlainHandlers kPlainHandlers;
+
+}  // namespace
+
+const StateHandlers* scanHandlers() {
+  return plainScan() ? kPlainHandlers.table : kHandlers;
+}
