@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_copy.h"
 #include "platform/file_io.h"
-#include "rewriter/byte_search.h"
+#include "vectors/byte_copy.h"
+#include "vectors/byte_searches.h"
 
 // Input shapes.
 inline constexpr std::string_view SectionHeaderStart = "VE ";
@@ -137,8 +137,8 @@ inline size_t recordBound(const RecordTemplate& tmpl, std::initializer_list<Reco
 // returns the length. Texts are inserted byte for byte; a "%" inside them is never read as a
 // placeholder. A placeholder without an argument stays as it is written. Inline, so that a
 // template known where it is written is filled with its pieces' lengths known too.
-__attribute__((always_inline)) inline size_t fillRecord(char* dest, const RecordTemplate& tmpl,
-                                                        std::initializer_list<RecordArg> args) {
+TARVEXCOV_ALWAYS_INLINE size_t fillRecord(char* dest, const RecordTemplate& tmpl,
+                                           std::initializer_list<RecordArg> args) {
   const auto put = [](char* at, std::string_view bytes) {
     copyBytes(at, bytes.data(), bytes.size());
     return at + bytes.size();

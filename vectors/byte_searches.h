@@ -1,0 +1,113 @@
+// The byte searches that every line read, every marker search and the capsule watch pass
+// through, in the width of step that vector_width.h chose. Each search is written once, in
+// kernels.inc; here each is given its lane: a line or a marker search, mostly a few dozen
+// bytes, is looked at inline in 16-byte blocks, and only a longer stretch (past 64 bytes) goes
+// to a call that takes the widest blocks. Under VectorWidth::Scalar every search goes byte by
+// byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "vectors/compiler.h"
+#include "vectors/vector_types.h"
+#include "vectors/vector_width.h"
+
+// What a search looks for: one byte given at run time, or a set of key bytes fixed where the
+// search is written.
+struct OneByte {
+  char byte;
+};
+template <char... Keys>
+struct KeySet {};
+
+// The kernels for code compiled for the build's own instruction set.
+namespace kernels {
+#define TARVEXCOV_KERNEL TARVEXCOV_ALWAYS_INLINE
+#include "vectors/kernels.inc"
+#undef TARVEXCOV_KERNEL
+}  // namespace kernels
+
+#if TARVEXCOV_AVX2
+// The same kernels compiled for AVX2, for the 32-byte blocks.
+namespace avx2Kernels {
+#define TARVEXCOV_KERNEL TARVEXCOV_AVX2_CODE TARVEXCOV_ALWAYS_INLINE
+#include "vectors/kernels.inc"
+#undef TARVEXCOV_KERNEL
+}  // namespace avx2Kernels
+
+template <char... Keys>
+TARVEXCOV_AVX2_CODE size_t avx2KeyOffset(const char* data, size_t length) {
+  return avx2Kernels::firstMatch<Avx2Bytes>(data, length, KeySet<Keys...>{});
+}
+#endif
+
+// Stretches up to this long are looked at inline.
+inline constexpr size_t kInlineSearchBytes = 64;
+
+// byteOffset past its first kInlineSearchBytes, in the widest blocks in force.
+size_t longByteOffset(const char* data, size_t length, char byte);
+
+// The offset of the first `byte` among the `length` bytes at `data`, or `length`.
+inline size_t byteOffset(const char* data, size_t length, char byte) {
+#if TARVEXCOV_SSE2
+  if (vectorWidthInUse != VectorWidth::Scalar) {
+    const size_t head = length < kInlineSearchBytes ? length : kInlineSearchBytes;
+    const size_t at = kernels::firstMatch<Sse2Bytes>(data, head, OneByte{byte});
+    if (at != head || head == length) return at;
+    return head + longByteOffset(data + head, length - head, byte);
+  }
+#endif
+  return kernels::firstMatch<ScalarBytes>(data, length, OneByte{byte});
+}
+
+// The offset of the first line feed among the `length` bytes at `data`, or `length`.
+inline size_t lineFeedOffset(const char* data, size_t length) {
+  return byteOffset(data, length, '\n');
+}
+
+// The offset of the last `byte` among the `length` bytes at `data`, or `length`: the end of
+// the last whole line of a run, which lies near the run's end.
+inline size_t lastByteOffset(const char* data, size_t length, char byte) {
+#if TARVEXCOV_SSE2
+  if (vectorWidthInUse != VectorWidth::Scalar)
+    return kernels::lastMatch<Sse2Bytes>(data, length, OneByte{byte});
+#endif
+  return kernels::lastMatch<ScalarBytes>(data, length, OneByte{byte});
+}
+
+// The offset of the first of the key bytes among the `length` bytes at `data`, or `length`:
+// a run of code lines, taken in the widest blocks from kInlineSearchBytes on.
+template <char... Keys>
+inline size_t firstKeyOffset(const char* data, size_t length) {
+#if TARVEXCOV_AVX2
+  if (vectorWidthInUse == VectorWidth::Avx2 && length >= kInlineSearchBytes)
+    return avx2KeyOffset<Keys...>(data, length);
+#endif
+#if TARVEXCOV_SSE2
+  if (vectorWidthInUse != VectorWidth::Scalar)
+    return kernels::firstMatch<Sse2Bytes>(data, length, KeySet<Keys...>{});
+#endif
+  return kernels::firstMatch<ScalarBytes>(data, length, KeySet<Keys...>{});
+}
+
+// Whether `line` holds any of the key bytes: a line, looked at inline.
+template <char... Keys>
+inline bool holdsAnyKey(std::string_view line) {
+#if TARVEXCOV_SSE2
+  if (vectorWidthInUse != VectorWidth::Scalar)
+    return kernels::firstMatch<Sse2Bytes>(line.data(), line.size(), KeySet<Keys...>{}) !=
+           line.size();
+#endif
+  return kernels::firstMatch<ScalarBytes>(line.data(), line.size(), KeySet<Keys...>{}) !=
+         line.size();
+}
+
+// Where the line feeds of `blocks` (at most kLineFeedWordBlocks) blocks of 64 bytes at `data`
+// stand, one bit a byte, and which of them the byte `next` follows; the byte after the blocks
+// is read too. For the capsule watch, which looks at whole lines a block at a time.
+inline constexpr size_t kLineFeedWordBlocks = 64;
+void lineFeedWords(const char* data, size_t blocks, char next, uint64_t* lineFeeds,
+                   uint64_t* beforeNext);
