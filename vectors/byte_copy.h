@@ -10,12 +10,14 @@
 #include "vectors/byte_searches.h"
 
 // Copies `n` bytes from `src` to `dest`, which do not overlap; every load and store lies
-// within the two ranges.
+// within the two ranges. A copy is no search: it takes 16-byte blocks wherever the build has
+// them, whatever width the searches are held to, and byte by byte only where it has not.
 inline void copyBytes(char* dest, const char* src, size_t n) {
 #if TARVEXCOV_SSE2
-  if (vectorWidthInUse != VectorWidth::Scalar) return kernels::copyShort<Sse2Bytes>(dest, src, n);
-#endif
+  kernels::copyShort<Sse2Bytes>(dest, src, n);
+#else
   kernels::copyShort<ScalarBytes>(dest, src, n);
+#endif
 }
 
 // Whether the `length` bytes at `a` and at `b` are the same: a marker's text against the

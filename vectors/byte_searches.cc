@@ -4,7 +4,7 @@
 namespace {
 #if TARVEXCOV_AVX2
 TARVEXCOV_AVX2_CODE size_t avx2ByteOffset(const char* data, size_t length, char byte) {
-  return avx2Kernels::firstMatch<Avx2Bytes>(data, length, OneByte{byte});
+  return avx2Kernels::firstMatch<Avx2Bytes, OneByte, 2>(data, length, OneByte{byte});
 }
 
 TARVEXCOV_AVX2_CODE void avx2LineFeedWords(const char* data, size_t blocks, char next,
@@ -14,6 +14,10 @@ TARVEXCOV_AVX2_CODE void avx2LineFeedWords(const char* data, size_t blocks, char
 #endif
 }  // namespace
 
+size_t scalarLastByteOffset(const char* data, size_t length, char byte) {
+  return kernels::lastMatch<ScalarBytes>(data, length, OneByte{byte});
+}
+
 size_t longByteOffset(const char* data, size_t length, char byte) {
   switch (vectorWidthInUse) {
     case VectorWidth::Avx2:
@@ -22,7 +26,7 @@ size_t longByteOffset(const char* data, size_t length, char byte) {
 #endif
     case VectorWidth::Sse2:
 #if TARVEXCOV_SSE2
-      return kernels::firstMatch<Sse2Bytes>(data, length, OneByte{byte});
+      return kernels::firstMatch<Sse2Bytes, OneByte, 2>(data, length, OneByte{byte});
 #endif
     case VectorWidth::Scalar:
       break;

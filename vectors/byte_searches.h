@@ -40,9 +40,16 @@ namespace avx2Kernels {
 
 template <char... Keys>
 TARVEXCOV_AVX2_CODE size_t avx2KeyOffset(const char* data, size_t length) {
-  return avx2Kernels::firstMatch<Avx2Bytes>(data, length, KeySet<Keys...>{});
+  return avx2Kernels::firstMatch<Avx2Bytes, KeySet<Keys...>, 2>(data, length, {});
 }
 #endif
+
+// The plain lane, out of the callers' way: byte by byte.
+template <class Keys>
+TARVEXCOV_NEVER_INLINE size_t scalarFirstMatch(const char* data, size_t length, Keys keys) {
+  return kernels::firstMatch<ScalarBytes>(data, length, keys);
+}
+size_t scalarLastByteOffset(const char* data, size_t length, char byte);
 
 // Stretches up to this long are looked at inline.
 inline constexpr size_t kInlineSearchBytes = 64;
@@ -50,17 +57,21 @@ inline constexpr size_t kInlineSearchBytes = 64;
 // byteOffset past its first kInlineSearchBytes, in the widest blocks in force.
 size_t longByteOffset(const char* data, size_t length, char byte);
 
+// Hands the search to longByteOffset after the inline bytes.
+struct LongByteSearch {
+  static constexpr size_t kLimit = kInlineSearchBytes;
+  size_t operator()(const char* data, size_t length, OneByte key) const {
+    return longByteOffset(data, length, key.byte);
+  }
+};
+
 // The offset of the first `byte` among the `length` bytes at `data`, or `length`.
 inline size_t byteOffset(const char* data, size_t length, char byte) {
 #if TARVEXCOV_SSE2
-  if (vectorWidthInUse != VectorWidth::Scalar) {
-    const size_t head = length < kInlineSearchBytes ? length : kInlineSearchBytes;
-    const size_t at = kernels::firstMatch<Sse2Bytes>(data, head, OneByte{byte});
-    if (at != head || head == length) return at;
-    return head + longByteOffset(data + head, length - head, byte);
-  }
+  if (vectorWidthInUse != VectorWidth::Scalar)
+    return kernels::firstMatch<Sse2Bytes, OneByte, 1, LongByteSearch>(data, length, {byte});
 #endif
-  return kernels::firstMatch<ScalarBytes>(data, length, OneByte{byte});
+  return scalarFirstMatch(data, length, OneByte{byte});
 }
 
 // The offset of the first line feed among the `length` bytes at `data`, or `length`.
@@ -75,7 +86,7 @@ inline size_t lastByteOffset(const char* data, size_t length, char byte) {
   if (vectorWidthInUse != VectorWidth::Scalar)
     return kernels::lastMatch<Sse2Bytes>(data, length, OneByte{byte});
 #endif
-  return kernels::lastMatch<ScalarBytes>(data, length, OneByte{byte});
+  return scalarLastByteOffset(data, length, byte);
 }
 
 // The offset of the first of the key bytes among the `length` bytes at `data`, or `length`:
@@ -90,7 +101,7 @@ inline size_t firstKeyOffset(const char* data, size_t length) {
   if (vectorWidthInUse != VectorWidth::Scalar)
     return kernels::firstMatch<Sse2Bytes>(data, length, KeySet<Keys...>{});
 #endif
-  return kernels::firstMatch<ScalarBytes>(data, length, KeySet<Keys...>{});
+  return scalarFirstMatch(data, length, KeySet<Keys...>{});
 }
 
 // Whether `line` holds any of the key bytes: a line, looked at inline.
@@ -101,8 +112,7 @@ inline bool holdsAnyKey(std::string_view line) {
     return kernels::firstMatch<Sse2Bytes>(line.data(), line.size(), KeySet<Keys...>{}) !=
            line.size();
 #endif
-  return kernels::firstMatch<ScalarBytes>(line.data(), line.size(), KeySet<Keys...>{}) !=
-         line.size();
+  return scalarFirstMatch(line.data(), line.size(), KeySet<Keys...>{}) != line.size();
 }
 
 // Where the line feeds of `blocks` (at most kLineFeedWordBlocks) blocks of 64 bytes at `data`

@@ -19,6 +19,15 @@
 #define TARVEXCOV_ALWAYS_INLINE inline
 #endif
 
+// A function that is never inlined: a lane that is not the hot one stays out of its callers.
+#if defined(__GNUC__)
+#define TARVEXCOV_NEVER_INLINE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define TARVEXCOV_NEVER_INLINE __declspec(noinline)
+#else
+#define TARVEXCOV_NEVER_INLINE
+#endif
+
 // 16-byte steps: every x86-64 processor has SSE2, so a build for it uses them everywhere.
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define TARVEXCOV_SSE2 1

@@ -55,21 +55,23 @@ struct Sse2Bytes {
   static TARVEXCOV_ALWAYS_INLINE void store(char* p, Block b) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), b);
   }
-  // For stretches shorter than a block: the `half` (8 or 4) bytes at `low` in the block's
-  // first half, the `half` bytes at `high` in its second, NUL bytes between. `low` and `high`
-  // may overlap, so every byte of a stretch of half to 2 * half - 1 bytes is in one load.
-  static TARVEXCOV_ALWAYS_INLINE Block loadHalves(const char* low, const char* high,
-                                                   size_t half) {
-    if (half == 8) {
+  // For stretches shorter than a block: the `Half` (8 or 4) bytes at `low` in the block's
+  // first half, the `Half` bytes at `high` in its second, NUL bytes between. `low` and `high`
+  // may overlap, so every byte of a stretch of Half to 2 * Half - 1 bytes is in one load.
+  template <size_t Half>
+  static TARVEXCOV_ALWAYS_INLINE Block loadHalves(const char* low, const char* high) {
+    static_assert(Half == 8 || Half == 4, "halves of 8 or 4 bytes");
+    if constexpr (Half == 8) {
       uint64_t l, h;
       std::memcpy(&l, low, 8);
       std::memcpy(&h, high, 8);
       return _mm_set_epi64x(static_cast<int64_t>(h), static_cast<int64_t>(l));
+    } else {
+      uint32_t l, h;
+      std::memcpy(&l, low, 4);
+      std::memcpy(&h, high, 4);
+      return _mm_set_epi32(0, static_cast<int>(h), 0, static_cast<int>(l));
     }
-    uint32_t l, h;
-    std::memcpy(&l, low, 4);
-    std::memcpy(&h, high, 4);
-    return _mm_set_epi32(0, static_cast<int>(h), 0, static_cast<int>(l));
   }
 };
 #endif

@@ -11,7 +11,8 @@ enum class VectorWidth : unsigned char {
   Avx2 = 2,    // 32-byte blocks for long stretches, 16-byte ones for lines
 };
 
-// The width in force. A test sets it to check each width (tests/support/vector_widths.h).
+// The width in force; start-up sets it, and a test that checks each width
+// (tests/support/vector_widths.h).
 extern VectorWidth vectorWidthInUse;
 
 // Whether this build and this processor can take `width`.
