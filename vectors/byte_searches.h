@@ -40,6 +40,7 @@ namespace avx2Kernels {
 
 template <char... Keys>
 TARVEXCOV_AVX2_CODE size_t avx2KeyOffset(const char* data, size_t length) {
+  TARVEXCOV_ASSUME(length >= 64);  // firstKeyOffset takes the call only then
   return avx2Kernels::firstMatch<Avx2Bytes, KeySet<Keys...>, 2>(data, length, {});
 }
 #endif
@@ -68,10 +69,13 @@ struct LongByteSearch {
 // The offset of the first `byte` among the `length` bytes at `data`, or `length`.
 inline size_t byteOffset(const char* data, size_t length, char byte) {
 #if TARVEXCOV_SSE2
-  if (vectorWidthInUse != VectorWidth::Scalar)
-    return kernels::firstMatch<Sse2Bytes, OneByte, 1, LongByteSearch>(data, length, {byte});
-#endif
+  // Under VectorWidth::Scalar the whole search is the long search's, which then goes byte by
+  // byte: one call for both ways keeps the inline search small.
+  if (vectorWidthInUse == VectorWidth::Scalar) return longByteOffset(data, length, byte);
+  return kernels::firstMatch<Sse2Bytes, OneByte, 1, LongByteSearch>(data, length, {byte});
+#else
   return scalarFirstMatch(data, length, OneByte{byte});
+#endif
 }
 
 // The offset of the first line feed among the `length` bytes at `data`, or `length`.

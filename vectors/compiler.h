@@ -28,6 +28,25 @@
 #define TARVEXCOV_NEVER_INLINE
 #endif
 
+// A test that nearly always comes out true, so the optimiser keeps the other way out of line.
+#if defined(__GNUC__)
+#define TARVEXCOV_LIKELY(condition) __builtin_expect(!!(condition), 1)
+#else
+#define TARVEXCOV_LIKELY(condition) (condition)
+#endif
+
+// Tells the optimiser that `condition` holds, so it leaves out the tests it makes needless.
+#if defined(__GNUC__)
+#define TARVEXCOV_ASSUME(condition)            \
+  do {                                         \
+    if (!(condition)) __builtin_unreachable(); \
+  } while (false)
+#elif defined(_MSC_VER)
+#define TARVEXCOV_ASSUME(condition) __assume(condition)
+#else
+#define TARVEXCOV_ASSUME(condition) ((void)0)
+#endif
+
 // 16-byte steps: every x86-64 processor has SSE2, so a build for it uses them everywhere.
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define TARVEXCOV_SSE2 1
