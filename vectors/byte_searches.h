@@ -55,7 +55,8 @@ size_t scalarLastByteOffset(const char* data, size_t length, char byte);
 // Stretches up to this long are looked at inline.
 inline constexpr size_t kInlineSearchBytes = 64;
 
-// byteOffset past its first kInlineSearchBytes, in the widest blocks in force.
+// byteOffset past its first kInlineSearchBytes, in the widest blocks in force; under
+// VectorWidth::Scalar the whole search, byte by byte.
 size_t longByteOffset(const char* data, size_t length, char byte);
 
 // Hands the search to longByteOffset after the inline bytes.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rewriter/key_bytes.h"
@@ -161,20 +162,29 @@ TEST(ByteSearches, LineFeedWordsAgreeWithTheBytes) {
   });
 }
 
+// The copy takes no width from the searches: each kernel it can take is checked itself.
 TEST(ByteSearches, CopiesEveryLengthExactlyAndNothingAround) {
   std::string source;
   for (size_t i = 0; i < kLongest + 32; ++i) source += static_cast<char>('A' + i % 53);
-  forEachVectorWidth([&] {
+  using Copy = void (*)(char*, const char*, size_t);
+  const std::pair<const char*, Copy> copies[] = {
+      {"copyBytes", copyBytes},
+      {"scalar", kernels::copyShort<ScalarBytes>},
+#if TARVEXCOV_SSE2
+      {"sse2", kernels::copyShort<Sse2Bytes>},
+#endif
+  };
+  for (const auto& [label, copy] : copies) {
     for (size_t length = 0; length <= kLongest; ++length) {
       for (size_t align = 0; align < 16; ++align) {
         std::string dest(length + 64, '#');
-        copyBytes(&dest[16 + align], source.data() + align, length);
+        copy(&dest[16 + align], source.data() + align, length);
         ASSERT_EQ(dest, std::string(16 + align, '#') + source.substr(align, length) +
                             std::string(48 - align, '#'))
-            << length << " " << align;
+            << label << " " << length << " " << align;
       }
     }
-  });
+  }
 }
 
 TEST(ByteSearches, SameBytesAgreesWithMemcmpAtEveryLengthAndPlace) {
