@@ -1,9 +1,9 @@
 // The byte searches that every line read, every marker search and the capsule watch pass
 // through, in the width of step that vector_width.h chose. Each search is written once, in
-// kernels.inc; here each is given its lane: a line or a marker search, mostly a few dozen
-// bytes, is looked at inline in 16-byte blocks, and only a longer stretch (past 64 bytes) goes
-// to a call that takes the widest blocks. Under VectorWidth::Scalar every search goes byte by
-// byte.
+// kernels.inc; here each is given its lane. A search within a line, mostly a few dozen bytes,
+// is made inline in 16-byte blocks, one a step; only its part past 64 bytes goes to a call
+// that takes the widest blocks, two a step. The key search over a run of lines takes that
+// call from 64 bytes on. Under VectorWidth::Scalar every search goes byte by byte.
 #pragma once
 
 #include <cstddef>
