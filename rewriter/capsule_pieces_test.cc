@@ -118,8 +118,8 @@ TEST(CapsulePieces, CapsuleLinesAtThePieceLimit) {
     for (size_t length : {size_t{9998}, size_t{9999}, size_t{10000}, size_t{10001},
                           size_t{19998}, size_t{19999}}) {
       const std::string capsule = lineOf(length, true, true, random);
-      for (const std::string& bytes :
-           {capsule, capsule + capsule, "x\n" + capsule + "NODE\n", capsule + capsule.substr(0, 30)}) {
+      for (const std::string& bytes : {capsule, capsule + capsule, "x\n" + capsule + "NODE\n",
+                                       capsule + capsule.substr(0, 30)}) {
         for (size_t first : {bytes.size(), size_t{1}, size_t{9999}, size_t{10000}})
           expectSame(bytes, {first, 4096},
                      "line of " + std::to_string(length) + ", first write " +
