@@ -171,9 +171,8 @@ void writeRecordThrough(OutputStream& out, const RecordTemplate& tmpl,
                         std::initializer_list<RecordArg> args);
 
 // Fills the template and writes it, straight into the stream's own buffer where it has room.
-__attribute__((always_inline)) inline void writeRecord(OutputStream& out,
-                                                       const RecordTemplate& tmpl,
-                                                       std::initializer_list<RecordArg> args) {
+TARVEXCOV_ALWAYS_INLINE void writeRecord(OutputStream& out, const RecordTemplate& tmpl,
+                                          std::initializer_list<RecordArg> args) {
   if (out.failed) return;
   if (recordBound(tmpl, args) <= out.capacity - out.used)
     out.used += fillRecord(out.buffer + out.used, tmpl, args);
