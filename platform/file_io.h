@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_copy.h"
+#include "vectors/byte_copy.h"
 
 struct FileHooks {
   FILE* (*open)(const char* path, const char* mode);

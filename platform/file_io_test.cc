@@ -1,9 +1,12 @@
 // The output stream's large writes: past a few pages, bytes go to the file in a write of
-// their own, after what the stream's buffer held.
+// their own, after what the stream's buffer held. The platform's system copy: where the
+// source ends before the range does, the system stops advancing, and the copy reports the
+// bytes it copied, for the caller to go on from there.
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,48 @@ TEST(OutputStream, LargeWritesGoStraightToTheFileAfterTheBuffer) {
     EXPECT_EQ(writes, c.after);
   }
   fileHooks = platformFileHooks;
+}
+
+std::string contentsOf(FILE* file) {
+  std::fflush(file);
+  std::fseek(file, 0, SEEK_SET);
+  std::string bytes;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+  return bytes;
+}
+
+TEST(SystemCopy, StopsShortWhereTheSourceEnds) {
+  if (platformFileHooks.copyRange == nullptr) GTEST_SKIP() << "no system copy here";
+  std::string source;
+  for (int i = 0; i < 5000; ++i) source += static_cast<char>('a' + i % 26);
+  struct Case {
+    unsigned long long offset, length;
+    long long copied;  // what the copy reports
+  };
+  const Case cases[] = {
+      {0, 5000, 5000},  // all of it
+      {100, 5000, 4900},  // the source ends 100 bytes before the range
+      {4999, 2, 1},
+      {5000, 10, 0},  // nothing left: no progress at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.length));
+    FILE* from = std::tmpfile();
+    FILE* to = std::tmpfile();
+    ASSERT_EQ(std::fwrite(source.data(), 1, source.size(), from), source.size());
+    std::fputs("head", to);
+    const long long copied = platformFileHooks.copyRange(from, c.offset, c.length, to);
+    if (copied == 0 && c.copied != 0) {  // a file system the system cannot copy on
+      std::fclose(from);
+      std::fclose(to);
+      GTEST_SKIP() << "the system copies nothing between these files";
+    }
+    EXPECT_EQ(copied, c.copied);
+    EXPECT_EQ(contentsOf(to), "head" + source.substr(c.offset, static_cast<size_t>(c.copied)));
+    std::fclose(from);
+    std::fclose(to);
+  }
 }
 
 }  // namespace

@@ -136,11 +136,11 @@ void startPendingElement(std::string_view& line, OutputStream& out) {
 
 // A METHOD record, then the branch line that bound it; its body is copied next. Inline, so
 // that each kind's record is filled from its own template.
-__attribute__((always_inline)) inline void writeMethodRecord(const RecordTemplate& record,
-                                                              const std::string& name,
-                                                              std::string_view line,
-                                                              uint64_t& count, ScanState copyState,
-                                                              OutputStream& out) {
+TARVEXCOV_ALWAYS_INLINE void writeMethodRecord(const RecordTemplate& record,
+                                               const std::string& name,
+                                               std::string_view line,
+                                               uint64_t& count, ScanState copyState,
+                                               OutputStream& out) {
   ++count;
   writeRecord(out, record, {name, scanContext.capsuleName, name, name});
   writeBytes(out, line);

@@ -1,19 +1,16 @@
-// Line pieces of the temporary file as they are written: a piece ends after a line feed or
-// after kMaxLinePiece bytes, whichever comes first, as the reader cuts them.
+// Line pieces of the temporary file as they are written, cut by the reader's rule
+// (line_pieces.h): whole lines a block of 64 bytes at a time where they are short enough to be
+// one piece each, byte-wise where a piece goes on past the bytes written or is cut.
 #include "rewriter/capsule_pieces.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "rewriter/byte_search.h"
 #include "rewriter/fdc_records.h"
-#include "rewriter/line_reader.h"
-#include "rewriter/wide_vectors.h"
+#include "rewriter/line_pieces.h"
+#include "vectors/byte_searches.h"
+#include "vectors/compiler.h"
 
 namespace {
 
@@ -52,62 +49,18 @@ bool startsCapsuleRecord(const char* piece, size_t length) {
 }
 
 // Where the line feeds of 64-byte blocks stand, and which of them a CAPSULE record's first
-// byte follows, one bit a byte: for up to kMarkedBlocks blocks at a time, with the processor's
-// widest steps. The byte after the blocks is read too.
-constexpr size_t kMarkedBlocks = 64;
+// byte follows, one bit a byte, for up to kLineFeedWordBlocks blocks at a time.
 struct BlockBits {
-  uint64_t lineFeeds[kMarkedBlocks];
-  uint64_t beforeCapsule[kMarkedBlocks];
+  uint64_t lineFeeds[kLineFeedWordBlocks];
+  uint64_t beforeCapsule[kLineFeedWordBlocks];
 };
-
-#if defined(__SSE2__)
-void markBlocks(const char* data, size_t blocks, BlockBits& bits) {
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i first = _mm_set1_epi8(CapsuleRecordStart[0]);
-  const auto mask = [](__m128i bytes, __m128i wanted) {
-    return static_cast<uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))));
-  };
-  for (size_t b = 0; b < blocks; ++b, data += 64) {
-    const auto load = [](const char* p) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    };
-    uint64_t feeds = 0, firsts = 0;
-    for (int i = 0; i < 4; ++i) {
-      feeds |= mask(load(data + 16 * i), lineFeed) << (16 * i);
-      firsts |= mask(load(data + 16 * i + 1), first) << (16 * i);
-    }
-    bits.lineFeeds[b] = feeds;
-    bits.beforeCapsule[b] = feeds & firsts;
-  }
-}
-#endif
-
-#if TARVEXCOV_WIDE_VECTORS
-// Which of the 32 bytes at `p` are `wanted`.
-WIDE_VECTOR_CODE inline uint64_t wideBits(const char* p, __m256i wanted) {
-  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, wanted)));
-}
-
-WIDE_VECTOR_CODE void markBlocksWide(const char* data, size_t blocks, BlockBits& bits) {
-  const __m256i lineFeed = _mm256_set1_epi8('\n');
-  const __m256i first = _mm256_set1_epi8(CapsuleRecordStart[0]);
-  for (size_t b = 0; b < blocks; ++b, data += 64) {
-    const uint64_t feeds = wideBits(data + 32, lineFeed) << 32 | wideBits(data, lineFeed);
-    const uint64_t firsts = wideBits(data + 33, first) << 32 | wideBits(data + 1, first);
-    bits.lineFeeds[b] = feeds;
-    bits.beforeCapsule[b] = feeds & firsts;
-  }
-}
-#endif
 
 // Notes the piece that starts at `start` if it starts a CAPSULE record; false when its end
 // lies past the `size` bytes or it is cut at kMaxLinePiece, for the byte-wise follower.
 bool noteCandidate(CapsulePieces& pieces, uint64_t base, const char* data, size_t start,
                    size_t size) {
   const size_t offset = lineFeedOffset(data + start, size - start);
-  if (offset == size - start || offset + 1 > kMaxLinePiece) return false;
+  if (offset == size - start || !isWholePiece(offset + 1)) return false;
   if (startsCapsuleRecord(data + start, offset + 1))
     noteCapsuleEnd(pieces, base + start + offset + 1);
   return true;
@@ -129,37 +82,31 @@ size_t followWholePieces(CapsulePieces& pieces, const char* data, size_t size) {
     if (!noteCandidate(pieces, base, data, 0, size)) return stopAt(0);
     notedEnd = 1;
   }
-#if defined(__SSE2__)
   BlockBits bits;
   for (size_t block = 0; block + 65 <= size;) {
-    const size_t blocks = std::min(kMarkedBlocks, (size - 1) / 64 - block / 64);
-#if TARVEXCOV_WIDE_VECTORS
-    if (wideVectors)
-      markBlocksWide(data + block, blocks, bits);
-    else
-#endif
-      markBlocks(data + block, blocks, bits);
+    const size_t blocks = std::min(kLineFeedWordBlocks, (size - 1) / 64 - block / 64);
+    lineFeedWords(data + block, blocks, CapsuleRecordStart[0], bits.lineFeeds,
+                  bits.beforeCapsule);
     for (size_t b = 0; b < blocks; ++b, block += 64) {
       const uint64_t feeds = bits.lineFeeds[b];
       if (feeds == 0) {
-        if (block + 64 - lineStart >= kMaxLinePiece) return stopAt(lineStart);
+        // The line goes on past the block: with its line feed it is longer still.
+        if (!isWholePiece(block + 64 - lineStart + 1)) return stopAt(lineStart);
         continue;
       }
-      if (block + static_cast<size_t>(__builtin_ctzll(feeds)) + 1 - lineStart > kMaxLinePiece)
-        return stopAt(lineStart);
+      if (!isWholePiece(block + lowestBit(feeds) + 1 - lineStart)) return stopAt(lineStart);
       for (uint64_t c = bits.beforeCapsule[b]; c != 0; c &= c - 1) {
-        const size_t start = block + static_cast<size_t>(__builtin_ctzll(c)) + 1;
+        const size_t start = block + lowestBit(c) + 1;
         if (!noteCandidate(pieces, base, data, start, size)) return stopAt(start);
         notedEnd = start + 1;
       }
-      lineStart = block + 64 - static_cast<size_t>(__builtin_clzll(feeds));
+      lineStart = block + highestBit(feeds) + 1;
     }
   }
-#endif
   // The last bytes, a piece at a time.
   for (size_t start = lineStart;;) {
     const size_t offset = lineFeedOffset(data + start, size - start);
-    if (offset == size - start || offset + 1 > kMaxLinePiece) return stopAt(start);
+    if (offset == size - start || !isWholePiece(offset + 1)) return stopAt(start);
     if (start >= notedEnd && startsCapsuleRecord(data + start, offset + 1))
       noteCapsuleEnd(pieces, base + start + offset + 1);
     start += offset + 1;
@@ -183,17 +130,15 @@ void followWrittenBytes(void* context, std::string_view bytes) {
     }
     // The rest of a piece begun by an earlier write, or a piece that ends past these bytes
     // or is cut at kMaxLinePiece.
-    const size_t room = static_cast<size_t>(kMaxLinePiece - pieces.pieceLength);
-    const size_t span = room < left ? room : left;
+    const PieceBytes piece =
+        nextPieceBytes(data, left, static_cast<size_t>(pieces.pieceLength));
     if (!pieces.prefixFailed && pieces.prefixMatched < CapsuleRecordStart.size())
-      matchPrefix(pieces, data, span);
-    const size_t offset = lineFeedOffset(data, span);
-    const size_t n = offset < span ? offset + 1 : span;
-    pieces.pieceLength += n;
-    pieces.written += n;
-    data += n;
-    left -= n;
-    if (offset < span || pieces.pieceLength == kMaxLinePiece) endPiece(pieces);
+      matchPrefix(pieces, data, piece.length);
+    pieces.pieceLength += piece.length;
+    pieces.written += piece.length;
+    data += piece.length;
+    left -= piece.length;
+    if (piece.ends) endPiece(pieces);
   }
 }
 

@@ -1,6 +1,7 @@
 // Follows a section's temporary file as it is written, in the line pieces that the reader
-// will cut it into, and notes where the pieces that start a CAPSULE record end: the deferred
-// STATE records go there, so the file never has to be read back to find the place.
+// would cut it into (line_pieces.h), and notes where the pieces that start a CAPSULE record
+// end: the deferred STATE records go there, so the file never has to be read back to find
+// the place.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ inline constexpr int kNotedCapsulePieces = 2;
 
 struct CapsulePieces {
   uint64_t written = 0;       // bytes of the temporary file so far
-  uint64_t pieceLength = 0;   // bytes of the piece being written so far
+  uint64_t pieceLength = 0;   // bytes so far of a piece that an earlier write began; 0 between
   size_t prefixMatched = 0;   // leading bytes of that piece equal to the CAPSULE record start
   bool prefixFailed = false;  // that piece does not start a CAPSULE record
   uint64_t count = 0;         // pieces that start a CAPSULE record
@@ -22,8 +23,10 @@ struct CapsulePieces {
 // Starts following an empty temporary file.
 void startCapsulePieces(CapsulePieces& pieces);
 
-// The stream watch (OutputStream::watch) that takes the written bytes; `context` is the
-// CapsulePieces.
+// Takes `bytes`, the next bytes of the temporary file: each buffer as the stream hands it to
+// the file, or a section kept in memory all at once. `context` is the CapsulePieces. Whole
+// pieces are followed a 64-byte block at a time; a piece that goes on past `bytes` is kept
+// in the fields above until a later call ends it.
 void followWrittenBytes(void* context, std::string_view bytes);
 
 // Ends the last piece at the end of the file, as the reader does when no line feed follows.

@@ -33,13 +33,10 @@ bool readStraddlingPiece(LineReader& reader, std::string_view& line) {
   piece.assign(reader.buffer.get() + reader.pos, reader.end - reader.pos);
   reader.pos = reader.end;
   while (piece.size() < kMaxLinePiece && refill(reader)) {
-    const char* start = reader.buffer.get();
-    const size_t want = std::min(reader.end, kMaxLinePiece - piece.size());
-    const void* lineFeed = std::memchr(start, '\n', want);
-    const size_t n = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : want;
-    piece.append(start, n);
-    reader.pos = n;
-    if (lineFeed != nullptr) break;
+    const PieceBytes next = nextPieceBytes(reader.buffer.get(), reader.end, piece.size());
+    piece.append(reader.buffer.get(), next.length);
+    reader.pos = next.length;
+    if (next.ends) break;
   }
   line = piece;
   return !piece.empty();

@@ -9,10 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "rewriter/byte_search.h"
-
-// The longest piece of a line handed to a handler.
-inline constexpr size_t kMaxLinePiece = 9999;
+#include "rewriter/line_pieces.h"
+#include "vectors/byte_searches.h"
 
 // A line that its holder keeps beyond the next read: a view of the piece as read, which
 // gets bytes of its own in `store` only when the memory it views is about to be reused.
@@ -47,13 +45,10 @@ bool readPieceAcrossRefill(LineReader& reader, std::string_view& line);
 // call besides: that is nearly every line.
 inline bool readLinePiece(LineReader& reader, std::string_view& line) {
   const char* start = reader.buffer.get() + reader.pos;
-  const size_t left = reader.end - reader.pos;
-  const size_t want = left < kMaxLinePiece ? left : kMaxLinePiece;
-  const size_t lineFeed = lineFeedOffset(start, want);
-  if (lineFeed == want && want != kMaxLinePiece) return readPieceAcrossRefill(reader, line);
-  const size_t n = lineFeed != want ? lineFeed + 1 : want;
-  line = std::string_view(start, n);
-  reader.pos += n;
+  const PieceBytes piece = nextPieceBytes(start, reader.end - reader.pos, 0);
+  if (!piece.ends) return readPieceAcrossRefill(reader, line);
+  line = std::string_view(start, piece.length);
+  reader.pos += piece.length;
   return true;
 }
 

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "rewriter/byte_search.h"
+#include "vectors/byte_copy.h"
+#include "vectors/byte_searches.h"
 #include "rewriter/key_bytes.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/run_options.h"

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_copy.h"
 #include "platform/file_io.h"
+#include "vectors/byte_copy.h"
+#include "vectors/compiler.h"
 
 // A record template, split once, when the program is built, into its literal runs and its
 // placeholders: %s is a text inserted unchanged, %d a number in signed decimal.
@@ -91,8 +92,8 @@ inline size_t recordBound(const RecordTemplate& tmpl, std::initializer_list<Reco
 // returns the length. Texts are inserted byte for byte; a "%" inside them is never read as a
 // placeholder. A placeholder without an argument stays as it is written. Inline, so that a
 // template known where it is written is filled with its pieces' lengths known too.
-__attribute__((always_inline)) inline size_t fillRecord(char* dest, const RecordTemplate& tmpl,
-                                                        std::initializer_list<RecordArg> args) {
+TARVEXCOV_ALWAYS_INLINE size_t fillRecord(char* dest, const RecordTemplate& tmpl,
+                                          std::initializer_list<RecordArg> args) {
   const auto put = [](char* at, std::string_view bytes) {
     copyBytes(at, bytes.data(), bytes.size());
     return at + bytes.size();
@@ -125,9 +126,9 @@ void writeRecordThrough(OutputStream& out, const RecordTemplate& tmpl,
                         std::initializer_list<RecordArg> args);
 
 // Fills the template and writes it, straight into the stream's own buffer where it has room.
-__attribute__((always_inline)) inline void writeRecord(OutputStream& out,
-                                                       const RecordTemplate& tmpl,
-                                                       std::initializer_list<RecordArg> args) {
+TARVEXCOV_ALWAYS_INLINE void writeRecord(OutputStream& out,
+                                         const RecordTemplate& tmpl,
+                                         std::initializer_list<RecordArg> args) {
   if (out.failed) return;
   if (recordBound(tmpl, args) <= out.capacity - out.used)
     out.used += fillRecord(out.buffer + out.used, tmpl, args);

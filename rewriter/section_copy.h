@@ -9,8 +9,9 @@
 #include "platform/file_io.h"
 #include "rewriter/capsule_pieces.h"
 
-// Appends `length` bytes of `from`, starting at `offset`, to `to`; sets `to.failed` when
-// they could not all be copied.
+// Appends `length` bytes of `from`, starting at `offset`, to `to`: the system copies what it
+// can (fileHooks.copyRange), the program the rest, by read and write from where the system
+// stopped. Sets `to.failed` when they could not all be copied.
 void copyFileRange(FILE* from, uint64_t offset, uint64_t length, OutputStream& to);
 
 // Where a scanned section is: its bytes in memory, or else in its temporary file.
@@ -26,8 +27,9 @@ void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t lengt
                       OutputStream& to);
 
 // Appends the whole section, whose pieces were followed in `pieces`, to `to` with the
-// STATE records of the section's state list after the capsule pieces, exactly as the line
-// pass over the section's lines writes them, and raises the scan context's inlineStateCount
-// as that pass does.
+// deferred STATE records of the section's state list written right after the capsule pieces
+// that take them: the records and the raised inlineStateCount that inserting them piece by
+// piece while reading the section back would give (the first capsule piece every element's
+// record, the second the first element's only when the numbering starts at zero).
 void copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
                           OutputStream& to);

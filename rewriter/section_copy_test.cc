@@ -151,9 +151,22 @@ Placed placeByRanges(const Case& c, size_t cut) {
   return placed;
 }
 
-// A system copy that gives up half way, so the program copies the rest.
+// System copies that stop short, so the program copies the rest from where they stopped:
+// half way, after one byte, one byte before the end, or before the first byte (a copy that
+// does not advance at all).
 long long copyHalf(FILE* from, unsigned long long offset, unsigned long long length, FILE* to) {
   return platformFileHooks.copyRange(from, offset, length / 2, to);
+}
+long long copyOneByte(FILE* from, unsigned long long offset, unsigned long long length,
+                      FILE* to) {
+  return platformFileHooks.copyRange(from, offset, length < 1 ? length : 1, to);
+}
+long long copyAllButOne(FILE* from, unsigned long long offset, unsigned long long length,
+                        FILE* to) {
+  return platformFileHooks.copyRange(from, offset, length - 1, to);
+}
+long long copyNothing(FILE* from, unsigned long long, unsigned long long, FILE* to) {
+  return std::fflush(from) == 0 && std::fflush(to) == 0 ? 0 : -1;
 }
 
 struct CopyWay {
@@ -172,7 +185,10 @@ class SectionCopyTest : public ::testing::Test {
 TEST_F(SectionCopyTest, RangedCopyWritesWhatTheLinePassWrites) {
   const CopyWay ways[] = {{"system copy", platformFileHooks.copyRange},
                           {"copy by read and write", nullptr},
-                          {"system copy stopping half way", copyHalf}};
+                          {"system copy stopping half way", copyHalf},
+                          {"system copy stopping after one byte", copyOneByte},
+                          {"system copy stopping one byte short", copyAllButOne},
+                          {"system copy that does not advance", copyNothing}};
   forEachVectorWidth([&] {
     for (const Case& c : cases()) {
       const Placed expected = placeByLinePass(c);
