@@ -1,7 +1,7 @@
 // Fuzz target: each input is one FDC file, rewritten by the tool's own per-file procedure
 // (the section loop, the placing of each section and the move into place) in a scratch
 // folder, twice: the fast way, and the plain way (every line through its state's line
-// handler, plain searches) with a read buffer of a few bytes and a section memory of a few
+// handler, byte-by-byte searches) with a read buffer of a few bytes and a section memory of a few
 // hundred. Both must write the same output and the same messages and count the same files.
 // Each way carries its own scan context from one input to the next, as it is carried from
 // file to file in a run.
@@ -28,6 +28,7 @@
 #include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
 #include "tests/support/scratch_files.h"
+#include "vectors/vector_width.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   scanContext.dialect = dialect;
   runOptions = RunOptions();
+  vectorWidthInUse = bestVectorWidth();
   const Rewrite fast = rewriteOnce(input, hadEarlier);
 
   // The plain way, with buffers so small that lines straddle refills and sections go to
@@ -123,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runOptions.scan = ScanMode::Plain;
   runOptions.readBufferSize = 1 + size % 61;
   runOptions.sectionMemoryLimit = 1 + size % 509;
+  vectorWidthInUse = VectorWidth::Scalar;
   const Rewrite plain = rewriteOnce(input, hadEarlier);
   tradeContexts();
 
