@@ -1,8 +1,8 @@
 // Fuzz target: each input is one FDC file, rewritten by the tool's own per-file procedure
 // (the section loop, the placing of each section and the move into place) in a scratch
 // folder, twice: the fast way, and the plain way (every line through its state's line
-// handler, byte-by-byte searches) with a read buffer of a few bytes and a section memory of a few
-// hundred. Both must write the same output and the same messages and count the same files.
+// handler, byte-by-byte searches) with a read buffer of a few bytes and a section memory of a
+// few hundred. Both must write the same output and the same messages and count the same files.
 // Each way carries its own scan context from one input to the next, as it is carried from
 // file to file in a run.
 //
