@@ -14,6 +14,7 @@
 #include "tests/support/file_rewrite.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/scratch_files.h"
+#include "vectors/vector_width.h"
 
 namespace fs = std::filesystem;
 
@@ -326,6 +327,8 @@ TEST(FileRewriter, NoScanOptionChangesTheOutput) {
       SCOPED_TRACE(std::string(way.scan == ScanMode::Plain ? "plain" : "fast") + ", buffer " +
                    std::to_string(way.buffer) + ", memory " + std::to_string(way.memory));
       runOptions = RunOptions{way.scan, way.buffer, way.memory};
+      // The plain scan is the reference with the plain searches.
+      vectorWidthInUse = way.scan == ScanMode::Plain ? VectorWidth::Scalar : bestVectorWidth();
       const RewriteOutcome got = Scratch(input, std::nullopt).rewrite();
       EXPECT_EQ(got.written, usual.written);
       EXPECT_EQ(got.messages, usual.messages);
@@ -333,4 +336,5 @@ TEST(FileRewriter, NoScanOptionChangesTheOutput) {
     }
   }
   runOptions = RunOptions();
+  vectorWidthInUse = bestVectorWidth();
 }

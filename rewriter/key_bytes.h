@@ -7,13 +7,16 @@
 #include <string_view>
 
 #include "vectors/byte_searches.h"
+#include "vectors/compiler.h"
 
 // The key bytes of a handler's markers (none of them NUL), for its test of one line and of a
 // run of lines.
 template <char... Keys>
 struct KeyBytes {
-  static bool in(std::string_view line) { return holdsAnyKey<Keys...>(line); }
-  static size_t offset(const char* data, size_t length) {
+  TARVEXCOV_ALWAYS_INLINE static bool in(std::string_view line) {
+    return holdsAnyKey<Keys...>(line);
+  }
+  TARVEXCOV_ALWAYS_INLINE static size_t offset(const char* data, size_t length) {
     return firstKeyOffset<Keys...>(data, length);
   }
 };

@@ -10,7 +10,6 @@
 #include "vectors/byte_searches.h"
 #include "rewriter/key_bytes.h"
 #include "rewriter/line_shapes.h"
-#include "rewriter/run_options.h"
 
 // A marker the scanner looks for in most lines, with the one of its bytes (the key) that
 // ordinary lines seldom hold: the search stops only where the key stands, instead of at every
@@ -22,14 +21,18 @@ struct Marker {
   size_t keyAt;
 };
 
+// Whether markers are searched the plain way, byte by byte (line.find): the searches' plain
+// lane, which VectorWidth::Scalar selects for every byte search.
+inline bool plainMarkerSearch() { return vectorWidthInUse == VectorWidth::Scalar; }
+
 // Where `marker` first stands in `line`: the same place as line.find(marker.text), which is
-// what the plain scan takes.
+// what the plain lane takes.
 inline size_t findMarker(std::string_view line, const Marker& marker) {
   const std::string_view text = marker.text;
-  if (plainScan()) return line.find(text);
+  if (plainMarkerSearch()) return line.find(text);
   const char key = text[marker.keyAt];
   for (size_t from = marker.keyAt; from < line.size();) {
-    const size_t at = from + byteOffset(line.data() + from, line.size() - from, key);
+    const size_t at = from + vectorByteOffset(line.data() + from, line.size() - from, key);
     if (at == line.size()) break;
     const size_t start = at - marker.keyAt;
     if (start + text.size() <= line.size() &&
@@ -44,7 +47,7 @@ inline size_t findMarker(std::string_view line, const Marker& marker) {
 // pass over that byte: found[i] is what findMarker gives for markers[i].
 inline void findMarkers(std::string_view line, const Marker* const* markers, size_t count,
                         size_t* found) {
-  if (plainScan()) {
+  if (plainMarkerSearch()) {
     for (size_t i = 0; i < count; ++i) found[i] = line.find(markers[i]->text);
     return;
   }
@@ -55,7 +58,7 @@ inline void findMarkers(std::string_view line, const Marker* const* markers, siz
   }
   const char key = markers[0]->key();
   for (size_t missing = count; missing != 0 && from < line.size();) {
-    const size_t at = from + byteOffset(line.data() + from, line.size() - from, key);
+    const size_t at = from + vectorByteOffset(line.data() + from, line.size() - from, key);
     if (at == line.size()) break;
     for (size_t i = 0; i < count; ++i) {
       const Marker& marker = *markers[i];

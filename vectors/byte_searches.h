@@ -67,16 +67,25 @@ struct LongByteSearch {
   }
 };
 
+// byteOffset for a caller that has already seen that the width in force is not
+// VectorWidth::Scalar (the marker searches, which take their plain lane as a whole): the
+// search in 16-byte blocks, without a second look at the width.
+inline size_t vectorByteOffset(const char* data, size_t length, char byte) {
+#if TARVEXCOV_SSE2
+  return kernels::firstMatch<Sse2Bytes, OneByte, 1, LongByteSearch>(data, length, {byte});
+#else
+  return scalarFirstMatch(data, length, OneByte{byte});
+#endif
+}
+
 // The offset of the first `byte` among the `length` bytes at `data`, or `length`.
 inline size_t byteOffset(const char* data, size_t length, char byte) {
 #if TARVEXCOV_SSE2
   // Under VectorWidth::Scalar the whole search is the long search's, which then goes byte by
   // byte: one call for both ways keeps the inline search small.
   if (vectorWidthInUse == VectorWidth::Scalar) return longByteOffset(data, length, byte);
-  return kernels::firstMatch<Sse2Bytes, OneByte, 1, LongByteSearch>(data, length, {byte});
-#else
-  return scalarFirstMatch(data, length, OneByte{byte});
 #endif
+  return vectorByteOffset(data, length, byte);
 }
 
 // The offset of the first line feed among the `length` bytes at `data`, or `length`.
