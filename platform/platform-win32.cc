@@ -95,18 +95,29 @@ bool winRenameNoReplace(const char* from, const char* to) {
   return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-// The volume and the file index of an existing file or folder.
-bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+// The volume and the file index of an existing file or folder; `flags` may add
+// FILE_FLAG_OPEN_REPARSE_POINT to take a link itself.
+bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info, DWORD flags = 0) {
   std::wstring wide;
   if (!widePath(path.c_str(), wide)) return false;
   HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool ok = GetFileInformationByHandle(handle, &info) != 0;
   CloseHandle(handle);
   return ok;
 }
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                          info.nFileIndexLow};
+}
+
+// A move with MOVEFILE_WRITE_THROUGH is on the disk when it returns: a folder has nothing
+// left to sync.
+bool winSyncFolder(const char*) { return true; }
 
 }  // namespace
 
@@ -114,7 +125,8 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
                                      stdioFlush,  winSync,   stdioClose,
                                      stdioRemove, winReplace, winRenameNoReplace,
                                      nullptr,   // no system copy: ranges are read and written
-                                     nullptr};  // the sync writes everything
+                                     nullptr,   // the sync writes everything
+                                     winSyncFolder};
 FileHooks fileHooks = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir) {
@@ -151,10 +163,80 @@ FILE* createReportFile(const std::string& path) { return createNewFile(path, "wx
 const bool kTemporaryFileIsOutputText = false;
 
 // Runs take turns through the files themselves: created files are opened without sharing.
-FolderLocks lockFolders(const std::string&, const std::string&) { return FolderLocks(); }
+FolderLocks lockFolders(const std::string&, const std::string&,
+                        void (*)(const std::string&)) {
+  return FolderLocks();
+}
 void unlockFolders(FolderLocks&) {}
 
 int exitStatusFor(int count) {
   // A Windows exit code has 32 bits: the full count, and -1 after a rejected version.
   return count;
+}
+
+bool identityOfOpenFile(FILE* file, FileIdentity& identity) {
+  const intptr_t handle = _get_osfhandle(_fileno(file));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == -1 || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info))
+    return false;
+  identity = identityOf(info);
+  return true;
+}
+
+bool identityOfEntry(const std::string& path, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!fileIdentity(path, info, FILE_FLAG_OPEN_REPARSE_POINT)) return false;
+  identity = identityOf(info);
+  return true;
+}
+
+bool isSymbolicLink(const std::string& path) {
+  std::wstring wide;
+  if (!widePath(path.c_str(), wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The runtime's streams, not the system's handles, are what runs out.
+long openFileLimit() { return _getmaxstdio(); }
+
+// The runtime's texts are English.
+std::string systemReason(int error) { return std::strerror(error); }
+
+namespace {
+// The exit code of a console program that Ctrl+C or Ctrl+Break ended.
+constexpr UINT kControlCExit = 0xC000013A;
+volatile LONG interruptEvent = -1;  // none yet
+volatile LONG cleanedUp = 0;
+
+// Runs in a thread of its own. The first event only asks the run to stop; a second one ends
+// the process at once. When the console closes (or the session ends) the process is ended
+// as soon as the handler returns, so it returns only once the run has cleaned up, within the
+// few seconds the system grants.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: break;
+    default: return FALSE;
+  }
+  if (InterlockedCompareExchange(&interruptEvent, static_cast<LONG>(event), -1) != -1)
+    ExitProcess(kControlCExit);
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+    for (int i = 0; i < 400 && cleanedUp == 0; ++i) Sleep(10);
+  return TRUE;
+}
+}  // namespace
+
+void startInterruptWatch() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+bool interruptRequested() { return interruptEvent != -1; }
+
+void keepInterruptsFromThisThread() {}
+
+void endByInterrupt() {
+  InterlockedExchange(&cleanedUp, 1);
+  ExitProcess(kControlCExit);
 }

@@ -12,12 +12,14 @@
 #   posix-only     optional: the scenario's behaviour differs on Windows by design (the POSIX
 #                  cap of the exit status, the byte order of the names); its first line says
 #                  why, and --windows lists it as skipped
-#   expected/      stdout, status, out/ (the output folder afterwards) and, when a report is
-#                  left, report (the content of tvxcovstat.cov)
+#   expected/      stdout, status, out/ (the output folder afterwards), when a report is
+#                  left, report (the content of tvxcovstat.cov), and, for a scenario that
+#                  makes a fault on purpose, stderr (the diagnostics the tool writes)
 # The tool runs in a scratch folder as `TOOL_COMMAND in out <version>` with LANG=C, without
 # KELDRADIR and without standard input. Afterwards the input files must be byte-identical, no
-# working file may be left, standard error must be empty, and everything else must match
-# expected/.
+# working file may be left, standard error must be empty (or match expected/stderr), and
+# everything else must match expected/; under --windows, standard error is compared with its
+# "\" separators read as "/".
 # --regenerate rewrites expected/ from the run, for review in git diff.
 # --windows runs the Windows build (under wine) on the files a Windows user has: every line
 # feed of the inputs, of the earlier outputs and of the expected stdout, report and outputs
@@ -88,6 +90,7 @@ regenerate_expected() {
   cp "$work/stdout" "$work/status" "$dir/expected/"
   [ -f "$work/in/tvxcovstat.cov" ] && cp "$work/in/tvxcovstat.cov" "$dir/expected/report"
   [ -n "$(ls -A "$work/out" 2>/dev/null)" ] && cp -r "$work/out" "$dir/expected/out"
+  [ -s "$work/stderr" ] && cp "$work/stderr" "$dir/expected/stderr"
 }
 
 # Compares the run in `work` with its expected files; the differences go to `problems`.
@@ -117,8 +120,14 @@ $(head -n 30 "$work/outdiff")")
   elif [ -n "$(ls -A "$work/out" 2>/dev/null)" ]; then
     problems+=("files were written to the output folder: $(ls -A "$work/out" | tr '\n' ' ')")
   fi
-  [ -s "$work/stderr" ] && problems+=("standard error is not empty:
+  if [ -f "$expected/stderr" ]; then
+    cmp -s <(tr '\\' / < "$work/stderr" | tr -d '\r') <(tr -d '\r' < "$expected/stderr") ||
+      problems+=("standard error differs:
+$(diff "$expected/stderr" "$work/stderr" | head -n 10)")
+  else
+    [ -s "$work/stderr" ] && problems+=("standard error is not empty:
 $(head -n 10 "$work/stderr")")
+  fi
 }
 
 failures=0
