@@ -281,6 +281,7 @@ long openFileLimit() {
 }
 
 std::string systemReason(int error) {
+  if (error == 0) return "failed";  // a call that set no error number
   // The C locale's texts: diagnostics stay English whatever locale the messages use.
   static const locale_t english = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   if (english == static_cast<locale_t>(0)) return "error " + std::to_string(error);

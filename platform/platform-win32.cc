@@ -201,7 +201,9 @@ bool isSymbolicLink(const std::string& path) {
 long openFileLimit() { return _getmaxstdio(); }
 
 // The runtime's texts are English.
-std::string systemReason(int error) { return std::strerror(error); }
+std::string systemReason(int error) {
+  return error == 0 ? "failed" : std::strerror(error);
+}
 
 namespace {
 // The exit code of a console program that Ctrl+C or Ctrl+Break ended.

@@ -2,7 +2,8 @@
 # Builds the tool and the whole test suite with AddressSanitizer (leak checking on) and
 # UndefinedBehaviorSanitizer into ${SANITIZE_BUILD_DIR:-build-sanitize} and runs the suite;
 # a warning fails the build, as in the plain build.
-# Any report fails the test it occurs in: the tool writes nothing to stderr on its own.
+# Any report fails the test it occurs in: the tool writes nothing to stderr on its own but
+# the diagnostics of a fault, which the tests that make one expect line by line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-sanitize}
