@@ -63,6 +63,7 @@ FILE* openRegularFile(const char* path, const char* mode) {
   struct _stat64 st;
   if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
     std::fclose(file);
+    errno = EINVAL;
     return nullptr;
   }
   return file;
@@ -80,19 +81,48 @@ bool winSync(FILE* file) {
   return _commit(fd) == 0;
 }
 
+// The moves are system calls, not runtime ones: their error becomes the errno that the
+// runtime would have set, so that the reason told is the same as for the runtime's calls.
+bool failWithLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: errno = ENOENT; break;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: errno = EEXIST; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: errno = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    case ERROR_NOT_SAME_DEVICE: errno = EXDEV; break;
+    case ERROR_WRITE_PROTECT: errno = EROFS; break;
+    default: errno = EIO; break;
+  }
+  return false;
+}
+
 // The written data reaches the disk before the move returns, also when the move has to copy.
 bool winReplace(const char* from, const char* to) {
   std::wstring wideFrom, wideTo;
-  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) return false;
+  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) {
+    errno = EINVAL;
+    return false;
+  }
   return MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+         failWithLastError();
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists, in one step.
 bool winRenameNoReplace(const char* from, const char* to) {
   std::wstring wideFrom, wideTo;
-  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) return false;
-  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) {
+    errno = EINVAL;
+    return false;
+  }
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0 ||
+         failWithLastError();
 }
 
 // The volume and the file index of an existing file or folder; `flags` may add
