@@ -14,7 +14,13 @@ for i in $(seq -w 1 200); do cp "$fixture/Door.fdc" "in/Door$i.fdc"; done
 mkdir out-unlimited
 run_tool in out-unlimited "$version"
 sed 's/out-unlimited/out/' stdout > expected
-for limit in 10 20 40 70; do
+limits="10 20 40 70"
+# A sanitizer's own runtime needs descriptors of its own: it cannot check a run at 10.
+if ldd "$tool" 2> /dev/null | grep -q -e libasan -e libubsan -e libtsan; then
+  limits="20 40 70"
+  echo "note: a sanitized build, so the limit of 10 descriptors is left out"
+fi
+for limit in $limits; do
   rm -rf out in/tvxcovstat.cov && mkdir out
   (ulimit -n "$limit" && HOME=$PWD exec "$tool" in out "$version") > stdout 2> stderr
   status=$?
