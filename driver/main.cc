@@ -38,6 +38,12 @@ int main(int argc, char** argv) {
     stopTranslation();
     return exitStatusFor(-1);
   }
+  // An interrupt that came once nothing was left to stop: the work is done, but the caller
+  // (a shell loop, a build) still learns that the tool was interrupted.
+  if (interruptRequested()) {
+    std::fflush(messageOutput);
+    endByInterrupt();
+  }
   stopTranslation();
   return exitStatusFor(count);
 }

@@ -135,6 +135,15 @@ expect_input_unchanged Door.fdc Lamp.fdc
 [ "$(cat out/Door.fdc/kept)" = kept ] && [ -z "$(ls -A out/Lamp.fdc)" ] ||
   fail "the folders in the way changed"
 expect_no_working_files in out
+# Both streams in one: each reason follows its own file's message, also where the placing
+# thread held the messages back.
+rm -f in/tvxcovstat.cov
+HOME=$PWD "$tool" in out "$version" > merged 2>&1
+sed -e '/Unable to create the file out\/Door.fdc/a TarvexCov: out/Door.fdc: Is a directory' \
+    -e '/Unable to create the file out\/Lamp.fdc/a TarvexCov: out/Lamp.fdc: Is a directory' \
+    expected > expected-merged
+cmp -s merged expected-merged || fail "standard output and error, merged, differ:
+$(diff expected-merged merged | head -n 10)"
 
 # The input is never written: the same folder twice, a link to the input folder, and an
 # output file that is a link to its input. The folder name holds placeholder text and a byte
