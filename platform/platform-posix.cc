@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,11 +194,15 @@ bool lockFolder(int fd, const std::string& dir, void (*announceWait)(const std::
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   if (errno != EWOULDBLOCK) return false;  // a file system without locks
   if (announceWait != nullptr) announceWait(dir);
+  // Tried again every few hundredths of a second rather than waited for in one call: an
+  // interrupt then ends the wait however the signal reaches the process, and whenever it
+  // comes.
+  const struct timespec pause = {0, 20 * 1000 * 1000};
   for (;;) {
     if (interruptRequested()) return false;
-    // The interrupt's handler does not restart the call: the wait ends with EINTR.
-    if (flock(fd, LOCK_EX) == 0) return true;
-    if (errno != EINTR) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    nanosleep(&pause, nullptr);
   }
 }
 }  // namespace
@@ -319,7 +324,7 @@ void startInterruptWatch() {
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking wait ends with EINTR
+    action.sa_flags = 0;  // no SA_RESTART: a blocking call ends with EINTR
     sigaction(signal, &action, nullptr);
   }
 }
