@@ -128,7 +128,8 @@ void placeGroup(uint64_t from, uint64_t to) {
   for (uint64_t i = from; i < to; ++i) startWriteback(ring[i % kRingSize].file);
   FileIdentity synced[kRingSize];
   bool known[kRingSize];
-  for (uint64_t i = from; i < to; ++i) synced[i - from] = syncAndClose(ring[i % kRingSize], known[i - from]);
+  for (uint64_t i = from; i < to; ++i)
+    synced[i - from] = syncAndClose(ring[i % kRingSize], known[i - from]);
   for (uint64_t i = from; i < to; ++i) {
     Job& job = ring[i % kRingSize];
     const bool ours = stillOurs(job.from, synced[i - from], known[i - from]);
