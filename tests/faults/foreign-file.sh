@@ -7,12 +7,14 @@
 # matters. foreign-file.sh TOOL
 source "$(dirname "$0")/lib.sh"
 command -v strace > /dev/null || { echo "skipped: strace is not installed"; exit 77; }
-strace -f -qq -o /dev/null true 2> /dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
+strace -f -qq -o /dev/null true 2> /dev/null ||
+  { echo "skipped: strace cannot trace here"; exit 77; }
 
 # Runs the tool with every fdatasync held up for SECONDS first. (A leak check cannot run
 # under strace: it is left out in a sanitized build.)
 slow_syncs() { # SECONDS DIR_IN
-  HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "${unprivileged[@]}" strace -f -qq -o /dev/null \
+  HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    "${unprivileged[@]}" strace -f -qq -o /dev/null \
     -e trace=fdatasync -e inject=fdatasync:delay_enter=$(($1 * 1000000)) \
     "$tool" "$2" out "$version"
 }

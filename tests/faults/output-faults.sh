@@ -22,7 +22,8 @@ no_temporary_file() {
 begin_case output-folder-missing
 make_input Door.fdc Lamp.fdc
 run_tool in out "$version"
-expect_diagnostics "out/Door.fd_: No such file or directory" "out/Lamp.fd_: No such file or directory"
+expect_diagnostics "out/Door.fd_: No such file or directory" \
+                   "out/Lamp.fd_: No such file or directory"
 no_temporary_file
 [ -e out ] && fail "an output folder was made"
 
