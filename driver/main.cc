@@ -1,7 +1,9 @@
 // Entry point of TarvexCov: runs the tool and turns the count of updated files (or, with
 // "--strict", how the run went) into the process exit status.
+#include <cstdio>
 #include <new>
 
+#include "driver/message_output.h"
 #include "driver/report_file.h"
 #include "driver/run_driver.h"
 #include "driver/strict_status.h"
@@ -14,8 +16,18 @@
 int main(int argc, char** argv) {
   int count = -1;
   readRunOptions();
+  startInterruptWatch();
   try {
     count = runTarvexCov(argc, argv);
+  } catch (const RunInterrupted&) {
+    // Interrupted: the file in progress went with its temporary and working files as the
+    // scan unwound; outputs already being placed are finished, the others removed. No
+    // report takes its final name and no total is told; standard output ends with the
+    // complete messages printed so far. Then the tool ends as the interrupt ends a program.
+    abandonPlacements();
+    discardReportFile();
+    std::fflush(messageOutput);
+    endByInterrupt();
   } catch (const std::bad_alloc&) {
     // Out of memory: no working file is left behind, no output is half-written, and the
     // incomplete report does not take the final name. The application object goes before
@@ -29,6 +41,12 @@ int main(int argc, char** argv) {
     stopTranslation();
     noteNothingDone("out of memory");
     return runExitStatus(-1);
+  }
+  // An interrupt that came once nothing was left to stop: the work is done, but the caller
+  // (a shell loop, a build) still learns that the tool was interrupted.
+  if (interruptRequested()) {
+    std::fflush(messageOutput);
+    endByInterrupt();
   }
   stopTranslation();
   return runExitStatus(count);

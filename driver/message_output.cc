@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "driver/diagnostics.h"
 #include "driver/report_file.h"
 
 MessageTranslator messageTranslator = nullptr;
@@ -67,6 +68,26 @@ void printRaw(std::string_view bytes) {
 }
 
 void writeHeldMessages(const HeldMessages& held) {
-  std::fwrite(held.output.data(), 1, held.output.size(), messageOutput);
+  size_t written = 0;
+  for (const HeldDiagnostic& diagnostic : held.diagnostics) {
+    std::fwrite(held.output.data() + written, 1, diagnostic.after - written, messageOutput);
+    written = diagnostic.after;
+    std::fflush(messageOutput);
+    printDiagnostic(diagnostic.text);
+  }
+  std::fwrite(held.output.data() + written, 1, held.output.size() - written, messageOutput);
   writeToReport(held.report);
+}
+
+void printFileDiagnostic(std::string_view path, std::string_view reason) {
+  std::string text(path);
+  text.append(": ");
+  text.append(reason);
+  if (heldMessages != nullptr) {
+    heldMessages->diagnostics.push_back(HeldDiagnostic{heldMessages->output.size(), text});
+    return;
+  }
+  // Standard output may be buffered: the messages before it go out first.
+  std::fflush(messageOutput);
+  printDiagnostic(text);
 }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/message_catalogue.h"
 
@@ -32,12 +33,20 @@ extern MessageTranslator messageTranslator;
 // Where messages go; standard output unless a test redirects it.
 extern FILE* messageOutput;
 
+// A diagnostic held with the messages: its line, and how many bytes of the held message
+// output come before it.
+struct HeldDiagnostic {
+  size_t after = 0;
+  std::string text;
+};
+
 // Messages held back while earlier outputs wait to be placed: the bytes for the message
-// output, and those for the report (taken only while the report is open, as they would
-// have been written).
+// output, those for the report (taken only while the report is open, as they would have
+// been written), and the diagnostics that go with them.
 struct HeldMessages {
   std::string output;
   std::string report;
+  std::vector<HeldDiagnostic> diagnostics;
 };
 
 // While set, messages are kept there instead of written.
@@ -63,3 +72,7 @@ int timesPrinted(MessageId id);
 
 // Writes bytes straight to the message output, untranslated.
 void printRaw(std::string_view bytes);
+
+// The diagnostic beside the message just printed, "<path>: <reason>" on standard error: after
+// the messages before it, and held with them while they are held.
+void printFileDiagnostic(std::string_view path, std::string_view reason);

@@ -1,4 +1,5 @@
-// Message output: placeholders filled on bytes, report copies, and the catalogue keys.
+// Message output: placeholders filled on bytes, report copies, the catalogue keys, and the
+// diagnostics held with messages.
 #include "driver/message_output.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "driver/diagnostics.h"
 #include "driver/report_file.h"
 #include "tests/support/scan_harness.h"
 
@@ -82,4 +84,36 @@ TEST(MessageOutput, EachPrintedMessageCountsOnceHeldBackOrNot) {
   EXPECT_EQ(timesPrinted(MessageId::CannotOpenFile), otherBefore);
   EXPECT_EQ(captured.text(), "TarvexCov: Unable to create the file out/a.fdc !\n"
                              "TarvexCov: Unable to create the file out/b.fdc !\n");
+}
+
+// A diagnostic held with the messages comes out after the messages before it and before
+// those after it, once they are written; the message bytes stay as they were.
+TEST(MessageOutput, HeldDiagnosticsFollowTheirMessages) {
+  FILE* both = std::tmpfile();
+  FILE* previousMessages = messageOutput;
+  FILE* previousDiagnostics = diagnosticOutput;
+  messageOutput = both;
+  diagnosticOutput = both;
+  HeldMessages held;
+  heldMessages = &held;
+  printMessage(MessageId::CannotCreateTemporary, {kToolName});
+  printFileDiagnostic("out/b.fd_", "Too many open files");
+  printMessage(MessageId::Analysing, {kToolName, "c.fdc"});
+  heldMessages = nullptr;
+  EXPECT_EQ(std::ftell(both), 0L) << "written while held";
+  writeHeldMessages(held);
+  std::fflush(both);
+  messageOutput = previousMessages;
+  diagnosticOutput = previousDiagnostics;
+  std::rewind(both);
+  std::string text(4096, '\0');
+  text.resize(std::fread(&text[0], 1, text.size(), both));
+  std::fclose(both);
+  EXPECT_EQ(text,
+            "TarvexCov: Unable to create a temporary file on the current directory!\n"
+            "TarvexCov: out/b.fd_: Too many open files\n"
+            "TarvexCov: analysing c.fdc\n");
+  EXPECT_EQ(held.output,
+            "TarvexCov: Unable to create a temporary file on the current directory!\n"
+            "TarvexCov: analysing c.fdc\n");
 }

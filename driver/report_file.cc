@@ -2,14 +2,19 @@
 // state lives here and nowhere else.
 #include "driver/report_file.h"
 
+#include <cerrno>
+
+#include "driver/message_output.h"
 #include "platform/file_io.h"
 #include "platform/platform.h"
+#include "rewriter/durable_placement.h"
 
 namespace {
 // The folder given when the report was created, and the report while it is open; a write
 // that failed keeps the report from taking its final name.
 std::string reportDir;
 OutputStream report;
+bool creationFailureTold = false;  // said once, not at every file that tries again
 
 std::string workingPath() { return joinPath(reportDir, kReportWorkingName); }
 }  // namespace
@@ -17,8 +22,13 @@ std::string workingPath() { return joinPath(reportDir, kReportWorkingName); }
 void openReportFile(const std::string& dir) {
   if (report.file != nullptr || dir.empty()) return;
   reportDir = dir;
-  report.file = createReportFile(workingPath());
+  report.file = openWithRoom(createReportFile, workingPath());
   report.failed = false;
+  report.error = 0;
+  if (report.file != nullptr || creationFailureTold) return;
+  const int error = errno;
+  creationFailureTold = true;
+  printFileDiagnostic(workingPath(), systemReason(error));
 }
 
 bool reportIsOpen() { return report.file != nullptr; }
@@ -30,9 +40,18 @@ void writeToReport(std::string_view bytes) {
 void closeReportFile() {
   if (report.file == nullptr) return;
   const bool complete = finishOutput(report);
-  // A half-written report never takes the final name.
-  if (complete)
-    fileHooks.renameNoReplace(workingPath().c_str(), joinPath(reportDir, kReportFinalName).c_str());
+  // A half-written report never takes the final name. A final report that exists already
+  // is kept, as always: that is no fault of this run.
+  const std::string finalPath = joinPath(reportDir, kReportFinalName);
+  if (!complete) {
+    printFileDiagnostic(workingPath(), systemReason(report.error));
+  } else if (fileHooks.renameNoReplace(workingPath().c_str(), finalPath.c_str())) {
+    // The new name survives a crash only once the folder's entries are on the disk.
+    if (!fileHooks.syncFolder(reportDir.c_str()))
+      printFileDiagnostic(reportDir, systemReason(errno));
+  } else if (errno != EEXIST) {
+    printFileDiagnostic(finalPath, systemReason(errno));
+  }
   fileHooks.remove(workingPath().c_str());
   reportDir.clear();
 }

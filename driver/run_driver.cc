@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/diagnostics.h"
 #include "driver/message_output.h"
 #include "driver/report_file.h"
 #include "driver/strict_status.h"
@@ -83,6 +84,13 @@ bool answerInfoRequest(int argc, char** argv) {
   return true;
 }
 
+// Another run holds a folder: the user hears why nothing happens for a while. The messages
+// so far go out first.
+void announceFolderWait(const std::string& dir) {
+  std::fflush(messageOutput);
+  printDiagnostic("waiting for another run on " + dir + " to finish");
+}
+
 int finishRun(int updated) {
   printMessage(MessageId::FilesUpdated, {kToolName, int64_t{updated}});
   closeReportFile();
@@ -100,6 +108,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut) {
   }
   int updated = 0;
   for (const std::string& name : names) {
+    stopIfInterrupted();
     openReportFile(dirIn);
     const std::string inPath = joinPath(dirIn, name);
     printMessage(MessageId::Analysing, {kToolName, name});
@@ -144,7 +153,8 @@ int runTarvexCov(int argc, char** argv) {
   if (strictRun) noteUnusableFolders(dirIn, dirOut);
 
   // Another run on either folder would empty and move the same working files: runs take turns.
-  FolderLocks locks = lockFolders(dirIn, dirOut);
+  FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
+  stopIfInterrupted();
   const int updated = processFolder(dirIn, dirOut);
   unlockFolders(locks);
   return updated;

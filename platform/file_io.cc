@@ -1,6 +1,8 @@
 // The checked output stream over the file hooks.
 #include "platform/file_io.h"
 
+#include <cerrno>
+
 void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
   out.buffer = buffer;
   out.capacity = capacity;
@@ -10,10 +12,18 @@ void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
 }
 
 namespace {
+// Notes the errno of the first call that failed.
+void noteError(OutputStream& out) {
+  if (out.error == 0) out.error = errno;
+}
+
 // Writes to the file, shown to the watch first.
 void handOver(OutputStream& out, const char* data, size_t size) {
   if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(data, size));
-  if (!fileHooks.write(out.file, data, size)) out.failed = true;
+  if (!fileHooks.write(out.file, data, size)) {
+    noteError(out);
+    out.failed = true;
+  }
   out.handedOver += size;
 }
 
@@ -46,14 +56,22 @@ void writeLarge(OutputStream& out, std::string_view bytes) {
 
 bool flushOutput(OutputStream& out) {
   const bool drained = drainOutput(out);
-  return fileHooks.flush(out.file) && drained;
+  if (fileHooks.flush(out.file)) return drained;
+  noteError(out);
+  return false;
 }
 
 bool finishOutput(OutputStream& out) {
   if (out.file == nullptr) return false;
   bool ok = flushOutput(out);
-  ok = ok && fileHooks.sync(out.file);
-  ok = fileHooks.close(out.file) && ok;
+  if (ok && !fileHooks.sync(out.file)) {
+    noteError(out);
+    ok = false;
+  }
+  if (!fileHooks.close(out.file)) {
+    noteError(out);
+    ok = false;
+  }
   out.file = nullptr;
   out.failed = !ok;
   return ok;

@@ -37,6 +37,10 @@ struct FileHooks {
   // so that the sync before the move finds most of it written. Only a hint: it reports
   // nothing, and the sync still decides. Null on a system without such a call.
   void (*startWriteback)(FILE* file);
+  // Makes the entries of the folder `path` durable: the renames made in it survive a crash.
+  // True also where the folder cannot be opened for it or its file system refuses such a
+  // sync (it is then passed over); false, with errno, when the sync itself failed.
+  bool (*syncFolder)(const char* path);
 };
 
 // The hooks in force; they start as the platform's own calls.
@@ -65,6 +69,7 @@ struct OutputStream {
   size_t capacity = 0;
   size_t used = 0;
   uint64_t handedOver = 0;  // bytes handed to the file so far
+  int error = 0;            // errno of the first call that failed
 };
 
 // Gives the stream its own buffer of `capacity` bytes; the file's stdio buffer is then

@@ -2,8 +2,14 @@
 // case of ".fdc", binary-mode files (lines end as they are stored), rename(2) moves, and
 // flock(2) on the run's folders.
 #include <fcntl.h>
+#include <locale.h>
+#include <pthread.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,12 +123,25 @@ void posixStartWriteback(FILE* file) {
 constexpr void (*posixStartWriteback)(FILE*) = nullptr;
 #endif
 
+// fsync(2) on the folder itself. A folder that cannot be opened (no read right) or a file
+// system that cannot sync a folder is passed over: the renames stand, only less surely.
+bool posixSyncFolder(const char* path) {
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP ||
+                      errno == EBADF;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return synced;
+}
+
 }  // namespace
 
 const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
                                      stdioFlush,     posixSync,    stdioClose,
                                      stdioRemove,    posixReplace, posixRenameNoReplace,
-                                     posixCopyRange, posixStartWriteback};
+                                     posixCopyRange, posixStartWriteback, posixSyncFolder};
 FileHooks fileHooks = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir) {
@@ -157,11 +176,33 @@ FILE* createReportFile(const std::string& path) { return createNewFile(path, "wb
 
 const bool kTemporaryFileIsOutputText = true;
 
-FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut) {
+namespace {
+// Takes the lock on `fd`, saying first when another run holds it; false when the folder
+// cannot be locked or an interrupt ended the wait.
+bool lockFolder(int fd, const std::string& dir, void (*announceWait)(const std::string&)) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK) return false;  // a file system without locks
+  if (announceWait != nullptr) announceWait(dir);
+  // Tried again every few hundredths of a second rather than waited for in one call: an
+  // interrupt then ends the wait however the signal reaches the process, and whenever it
+  // comes.
+  const struct timespec pause = {0, 20 * 1000 * 1000};
+  for (;;) {
+    if (interruptRequested()) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    nanosleep(&pause, nullptr);
+  }
+}
+}  // namespace
+
+FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut,
+                        void (*announceWait)(const std::string& dir)) {
   struct Folder {
     int fd;
     dev_t dev;
     ino_t ino;
+    const std::string* name;
   } folders[2];
   int count = 0;
   for (const std::string* dir : {&dirIn, &dirOut}) {
@@ -173,7 +214,7 @@ FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut) {
       close(fd);
       continue;
     }
-    folders[count++] = Folder{fd, st.st_dev, st.st_ino};
+    folders[count++] = Folder{fd, st.st_dev, st.st_ino, dir};
   }
   // Always the same order, whichever folder is the input: two runs never wait on each other.
   if (count == 2 && (folders[1].dev < folders[0].dev ||
@@ -182,10 +223,7 @@ FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut) {
   FolderLocks locks;
   int held = 0;
   for (int i = 0; i < count; ++i) {
-    int result;
-    while ((result = flock(folders[i].fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (result == 0)
+    if (lockFolder(folders[i].fd, *folders[i].name, announceWait))
       locks.handles[held++] = folders[i].fd;
     else
       close(folders[i].fd);  // a file system without locks: the run goes on unlocked
@@ -214,4 +252,96 @@ int exitStatusFor(int count) {
   // A POSIX exit status has 8 bits: 255 stays for the rejected version.
   if (count < 0) return 255;
   return count > 254 ? 254 : count;
+}
+
+bool identityOfOpenFile(FILE* file, FileIdentity& identity) {
+  struct stat st;
+  const int fd = fileno(file);
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  identity = FileIdentity{static_cast<unsigned long long>(st.st_dev),
+                          static_cast<unsigned long long>(st.st_ino)};
+  return true;
+}
+
+bool identityOfEntry(const std::string& path, FileIdentity& identity) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  identity = FileIdentity{static_cast<unsigned long long>(st.st_dev),
+                          static_cast<unsigned long long>(st.st_ino)};
+  return true;
+}
+
+bool isSymbolicLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+long openFileLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > 1000000)
+    return 1000000;
+  return static_cast<long>(limit.rlim_cur);
+}
+
+std::string systemReason(int error) {
+  if (error == 0) return "failed";  // a call that set no error number
+  // The C locale's texts: diagnostics stay English whatever locale the messages use.
+  static const locale_t english = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (english == static_cast<locale_t>(0)) return "error " + std::to_string(error);
+  return strerror_l(error, english);
+}
+
+namespace {
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t interruptSignal = 0;
+
+// Only notes the signal; the run notices it and cleans up. A second one ends the process at
+// once, by that signal's default action.
+void onInterrupt(int signal) {
+  if (interruptSignal != 0) {
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+    return;
+  }
+  interruptSignal = signal;
+}
+
+sigset_t interruptSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kInterrupts) sigaddset(&set, signal);
+  return set;
+}
+}  // namespace
+
+void startInterruptWatch() {
+  for (int signal : kInterrupts) {
+    struct sigaction previous;
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocking call ends with EINTR
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+bool interruptRequested() { return interruptSignal != 0; }
+
+void keepInterruptsFromThisThread() {
+  const sigset_t set = interruptSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void endByInterrupt() {
+  const int signal = interruptSignal != 0 ? static_cast<int>(interruptSignal) : SIGTERM;
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
 }

@@ -63,6 +63,7 @@ FILE* openRegularFile(const char* path, const char* mode) {
   struct _stat64 st;
   if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
     std::fclose(file);
+    errno = EINVAL;
     return nullptr;
   }
   return file;
@@ -80,33 +81,73 @@ bool winSync(FILE* file) {
   return _commit(fd) == 0;
 }
 
+// The moves are system calls, not runtime ones: their error becomes the errno that the
+// runtime would have set, so that the reason told is the same as for the runtime's calls.
+bool failWithLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: errno = ENOENT; break;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: errno = EEXIST; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: errno = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    case ERROR_NOT_SAME_DEVICE: errno = EXDEV; break;
+    case ERROR_WRITE_PROTECT: errno = EROFS; break;
+    default: errno = EIO; break;
+  }
+  return false;
+}
+
 // The written data reaches the disk before the move returns, also when the move has to copy.
 bool winReplace(const char* from, const char* to) {
   std::wstring wideFrom, wideTo;
-  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) return false;
+  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) {
+    errno = EINVAL;
+    return false;
+  }
   return MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+         failWithLastError();
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists, in one step.
 bool winRenameNoReplace(const char* from, const char* to) {
   std::wstring wideFrom, wideTo;
-  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) return false;
-  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  if (!widePath(from, wideFrom) || !widePath(to, wideTo)) {
+    errno = EINVAL;
+    return false;
+  }
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0 ||
+         failWithLastError();
 }
 
-// The volume and the file index of an existing file or folder.
-bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+// The volume and the file index of an existing file or folder; `flags` may add
+// FILE_FLAG_OPEN_REPARSE_POINT to take a link itself.
+bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info, DWORD flags = 0) {
   std::wstring wide;
   if (!widePath(path.c_str(), wide)) return false;
   HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool ok = GetFileInformationByHandle(handle, &info) != 0;
   CloseHandle(handle);
   return ok;
 }
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                          info.nFileIndexLow};
+}
+
+// A move with MOVEFILE_WRITE_THROUGH is on the disk when it returns: a folder has nothing
+// left to sync.
+bool winSyncFolder(const char*) { return true; }
 
 }  // namespace
 
@@ -114,7 +155,8 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
                                      stdioFlush,  winSync,   stdioClose,
                                      stdioRemove, winReplace, winRenameNoReplace,
                                      nullptr,   // no system copy: ranges are read and written
-                                     nullptr};  // the sync writes everything
+                                     nullptr,   // the sync writes everything
+                                     winSyncFolder};
 FileHooks fileHooks = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir) {
@@ -154,7 +196,10 @@ FILE* createReportFile(const std::string& path) { return createNewFile(path, "wx
 const bool kTemporaryFileIsOutputText = false;
 
 // Runs take turns through the files themselves: created files are opened without sharing.
-FolderLocks lockFolders(const std::string&, const std::string&) { return FolderLocks(); }
+FolderLocks lockFolders(const std::string&, const std::string&,
+                        void (*)(const std::string&)) {
+  return FolderLocks();
+}
 void unlockFolders(FolderLocks&) {}
 
 // Folder permissions are not read: a folder's read-only attribute does not keep files out.
@@ -174,4 +219,73 @@ const bool kWindowsHelp = true;
 int exitStatusFor(int count) {
   // A Windows exit code has 32 bits: the full count, and -1 after a rejected version.
   return count;
+}
+
+bool identityOfOpenFile(FILE* file, FileIdentity& identity) {
+  const intptr_t handle = _get_osfhandle(_fileno(file));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == -1 || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info))
+    return false;
+  identity = identityOf(info);
+  return true;
+}
+
+bool identityOfEntry(const std::string& path, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!fileIdentity(path, info, FILE_FLAG_OPEN_REPARSE_POINT)) return false;
+  identity = identityOf(info);
+  return true;
+}
+
+bool isSymbolicLink(const std::string& path) {
+  std::wstring wide;
+  if (!widePath(path.c_str(), wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The runtime's streams, not the system's handles, are what runs out.
+long openFileLimit() { return _getmaxstdio(); }
+
+// The runtime's texts are English.
+std::string systemReason(int error) {
+  return error == 0 ? "failed" : std::strerror(error);
+}
+
+namespace {
+// The exit code of a console program that Ctrl+C or Ctrl+Break ended.
+constexpr UINT kControlCExit = 0xC000013A;
+volatile LONG interruptEvent = -1;  // none yet
+volatile LONG cleanedUp = 0;
+
+// Runs in a thread of its own. The first event only asks the run to stop; a second one ends
+// the process at once. When the console closes (or the session ends) the process is ended
+// as soon as the handler returns, so it returns only once the run has cleaned up, within the
+// few seconds the system grants.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: break;
+    default: return FALSE;
+  }
+  if (InterlockedCompareExchange(&interruptEvent, static_cast<LONG>(event), -1) != -1)
+    ExitProcess(kControlCExit);
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+    for (int i = 0; i < 400 && cleanedUp == 0; ++i) Sleep(10);
+  return TRUE;
+}
+}  // namespace
+
+void startInterruptWatch() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+bool interruptRequested() { return interruptEvent != -1; }
+
+void keepInterruptsFromThisThread() {}
+
+void endByInterrupt() {
+  InterlockedExchange(&cleanedUp, 1);
+  ExitProcess(kControlCExit);
 }

@@ -57,8 +57,11 @@ struct FolderLocks {
 };
 
 // Takes an exclusive lock on each of the two folders (one when they are the same), waiting
-// while another run holds one. A folder that cannot be opened or locked is left unlocked.
-FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut);
+// while another run holds one; `announceWait` is told the folder's name, once, before the
+// run waits for it. A folder that cannot be opened or locked is left unlocked. An interrupt
+// ends the wait (the caller then finds the run interrupted).
+FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut,
+                        void (*announceWait)(const std::string& dir));
 
 // Lets the folders go.
 void unlockFolders(FolderLocks& locks);
@@ -73,3 +76,50 @@ extern const bool kWindowsHelp;
 
 // The exit status for the number of files updated, or for -1 after a rejected version.
 int exitStatusFor(int count);
+
+// What tells one file from another: the volume or device, and the file's number on it.
+struct FileIdentity {
+  unsigned long long volume = 0;
+  unsigned long long index = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+};
+
+// The identity of an open file; false when the system cannot tell it.
+bool identityOfOpenFile(FILE* file, FileIdentity& identity);
+
+// The identity of the entry `path` itself (a link is not followed); false when there is none.
+bool identityOfEntry(const std::string& path, FileIdentity& identity);
+
+// True when the entry `path` is a symbolic link (whatever it points to, if anything).
+bool isSymbolicLink(const std::string& path);
+
+// How many files the process may have open at once.
+long openFileLimit();
+
+// The system's reason for the error number, in English whatever the locale.
+std::string systemReason(int error);
+
+// Interrupts (a signal such as SIGINT, SIGTERM or SIGHUP; Ctrl+C or a closed console on
+// Windows). The first one only asks the run to stop; the run notices it where it reads,
+// waits or starts a file, cleans up and then ends as the interrupt would have ended it. A
+// second one ends the process at once.
+struct RunInterrupted {};
+
+// Starts watching for interrupts (signals that were ignored when the tool started stay so).
+void startInterruptWatch();
+
+// True once an interrupt asked the run to stop.
+bool interruptRequested();
+
+inline void stopIfInterrupted() {
+  if (interruptRequested()) throw RunInterrupted();
+}
+
+// Keeps interrupts from being delivered to the calling thread, so that the waits of the
+// main thread are the ones they break.
+void keepInterruptsFromThisThread();
+
+// Ends the process as the interrupt that stopped the run does by default.
+[[noreturn]] void endByInterrupt();

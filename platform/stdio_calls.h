@@ -3,7 +3,11 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
+
+// Every refill of a reader's buffer is a point where an interrupted run stops.
 inline long stdioRead(FILE* file, void* buffer, size_t size) {
+  stopIfInterrupted();
   size_t n = std::fread(buffer, 1, size, file);
   if (n == 0 && std::ferror(file)) return -1;
   return static_cast<long>(n);

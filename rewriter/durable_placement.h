@@ -23,3 +23,17 @@ int settlePlacements();
 
 // The same, waiting until no output waits any more; the placing thread then ends.
 int finishPlacements();
+
+// Places every waiting output now, so that what comes next reads the files as a run that
+// places each file before the next would have them. The count placed is returned by the
+// next settlePlacements or finishPlacements.
+void placeWaitingOutputs();
+
+// Opens or creates `path` through `open`. When that fails for lack of file descriptors while
+// outputs wait (they hold one each), every waiting output is placed first and the call is
+// made once more; errno is that of the last call.
+FILE* openWithRoom(FILE* (*open)(const std::string& path), const std::string& path);
+
+// For an interrupted run: the group of outputs being placed is finished, the outputs still
+// waiting are discarded with the messages held behind them; the placing thread then ends.
+void abandonPlacements();

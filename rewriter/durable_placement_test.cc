@@ -1,15 +1,20 @@
 // Durable placement beside the scan: messages of later files wait until the outputs before
 // them are placed, a failed move is told right after its own file's messages, and only
-// outputs that were moved count.
+// outputs that were moved count; the folder is synced after the renames.
 #include "rewriter/durable_placement.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "driver/diagnostics.h"
 #include "driver/message_output.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
@@ -97,4 +102,79 @@ TEST(DurablePlacement, ManyFilesWaitForRoomAndKeepTheirOrder) {
   EXPECT_EQ(syncCalls, kFiles);
   EXPECT_EQ(captured.text(), expected);
   EXPECT_EQ(filesIn(folder.dir).size(), 2u * kFiles);
+}
+
+namespace {
+std::mutex eventsMutex;
+std::vector<std::string> events;
+std::atomic<bool> folderSyncMayGoOn{true};
+void noteEvent(std::string event) {
+  std::lock_guard<std::mutex> lock(eventsMutex);
+  events.push_back(std::move(event));
+}
+std::vector<std::string> eventsSoFar() {
+  std::lock_guard<std::mutex> lock(eventsMutex);
+  return events;
+}
+std::string baseName(const char* path) { return std::filesystem::path(path).filename().string(); }
+}  // namespace
+
+// The renames of a group are made durable by one sync of their folder, after the renames and
+// before any of those files counts as placed.
+TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
+  startScan(MarkerDialect::ElementMarkers, ScanState::Header);
+  Folder folder(2);
+  events.clear();
+  syncMayGoOn = false;
+  folderSyncMayGoOn = false;
+  fileHooks.sync = [](FILE* file) {
+    while (!syncMayGoOn) std::this_thread::yield();
+    return platformFileHooks.sync(file);
+  };
+  fileHooks.replace = [](const char* from, const char* to) {
+    noteEvent("replace " + baseName(to));
+    return platformFileHooks.replace(from, to);
+  };
+  fileHooks.syncFolder = [](const char* path) {
+    noteEvent(std::string("sync folder ") + path);
+    while (!folderSyncMayGoOn) std::this_thread::yield();
+    return platformFileHooks.syncFolder(path);
+  };
+  CapturedMessages captured;
+  int placed = processFdcFile(folder.in(0), folder.out(0));
+  placed += processFdcFile(folder.in(1), folder.out(1));
+  syncMayGoOn = true;  // both outputs are in one group
+  while (eventsSoFar().size() < 3) std::this_thread::yield();
+  EXPECT_EQ(eventsSoFar(), (std::vector<std::string>{"replace out0.fdc", "replace out1.fdc",
+                                                     "sync folder " + folder.dir}));
+  // Renamed, but the folder is not synced yet: nothing counts.
+  placed += settlePlacements();
+  EXPECT_EQ(placed, 0);
+  folderSyncMayGoOn = true;
+  placed += finishPlacements();
+  EXPECT_EQ(placed, 2);
+  EXPECT_EQ(eventsSoFar().size(), 3u) << "the folder was synced more than once";
+}
+
+// A folder sync that fails is told on standard error; the renames stand and count.
+TEST(DurablePlacement, FailedFolderSyncIsToldAndTheFilesCount) {
+  startScan(MarkerDialect::ElementMarkers, ScanState::Header);
+  Folder folder(1);
+  fileHooks.syncFolder = [](const char*) {
+    errno = EIO;
+    return false;
+  };
+  CapturedMessages captured;
+  FILE* diagnostics = std::tmpfile();
+  diagnosticOutput = diagnostics;
+  int placed = processFdcFile(folder.in(0), folder.out(0));
+  placed += finishPlacements();
+  diagnosticOutput = stderr;
+  EXPECT_EQ(placed, 1);
+  EXPECT_EQ(captured.text(), kSummary);
+  std::rewind(diagnostics);
+  char line[512] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, diagnostics), nullptr);
+  EXPECT_EQ(std::string(line), "TarvexCov: " + folder.dir + ": Input/output error\n");
+  std::fclose(diagnostics);
 }

@@ -4,6 +4,7 @@
 // The finished output is made durable and moved into place by the placing thread.
 #include "rewriter/file_rewriter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -80,8 +81,12 @@ void followTemporaryBytes(void* context, std::string_view bytes) {
   if (mayMoveTemporary(pl)) startWriteback(pl.temp.file);
 }
 
-void reportPlacementFailure(FilePlacement& pl) {
-  if (!pl.failed) printMessage(MessageId::CannotCreateFile, {kToolName, pl.outPath});
+// The new output cannot be placed: message 13, and beside it the call's path and reason.
+void reportPlacementFailure(FilePlacement& pl, const std::string& path, int error) {
+  if (!pl.failed) {
+    printMessage(MessageId::CannotCreateFile, {kToolName, pl.outPath});
+    printFileDiagnostic(path, systemReason(error));
+  }
   pl.failed = true;
 }
 
@@ -92,8 +97,9 @@ char placingBuffer[kOutputBufferSize];
 // Opens the working file for the first section that goes into it.
 bool openWorkingFile(FilePlacement& pl) {
   if (pl.work.file != nullptr) return true;
-  pl.work.file = createWorkingFile(pl.workPath);
+  pl.work.file = openWithRoom(createWorkingFile, pl.workPath);
   pl.work.failed = false;
+  pl.work.error = pl.work.file == nullptr ? errno : 0;
   useOwnBuffer(pl.work, placingBuffer, kOutputBufferSize);
   return pl.work.file != nullptr;
 }
@@ -132,9 +138,10 @@ void placeInTemporary(FilePlacement& pl, bool statesAllInline) {
     appendSection(pl, false, out);
     pl.temp.used = 0;
     ok = flushOutput(out);
+    if (!ok) pl.temp.error = out.error;
   }
   if (!ok) {
-    reportPlacementFailure(pl);
+    reportPlacementFailure(pl, pl.tempPath, pl.temp.error);
     discardOutput(pl.temp, pl.tempPath);
     return;
   }
@@ -149,7 +156,7 @@ void placeSection(FilePlacement& pl, SectionResult result) {
     return;
   }
   const bool inMemory = sectionInMemory(pl);
-  if (!inMemory && !flushOutput(pl.temp)) reportPlacementFailure(pl);
+  if (!inMemory && !flushOutput(pl.temp)) reportPlacementFailure(pl, pl.tempPath, pl.temp.error);
   if (pl.failed) {
     discardOutput(pl.temp, pl.tempPath);
     return;
@@ -161,13 +168,13 @@ void placeSection(FilePlacement& pl, SectionResult result) {
     return;
   }
   if (!openWorkingFile(pl)) {
-    reportPlacementFailure(pl);
+    reportPlacementFailure(pl, pl.workPath, pl.work.error);
     discardOutput(pl.temp, pl.tempPath);
     return;
   }
   appendSection(pl, statesAllInline, pl.work);
   if (pl.work.failed)
-    reportPlacementFailure(pl);
+    reportPlacementFailure(pl, pl.workPath, pl.work.error);
   else if (result == SectionResult::NextSection && drainOutput(pl.work))
     startWriteback(pl.work.file);  // written while the next section is scanned
   discardOutput(pl.temp, pl.tempPath);
@@ -179,7 +186,7 @@ int handOver(FilePlacement& pl) {
   OutputStream& done = pl.moveTemp ? pl.temp : pl.work;
   const std::string& from = pl.moveTemp ? pl.tempPath : pl.workPath;
   if (!flushOutput(done)) {
-    reportPlacementFailure(pl);
+    reportPlacementFailure(pl, from, done.error);
     return 0;
   }
   const long long size = ftello(done.file);
@@ -204,8 +211,10 @@ void printSectionMessage(SectionResult result) {
 
 // Creates the temporary file of the next section; false when it cannot be.
 bool startTemporaryFile(FilePlacement& pl) {
-  pl.temp.file = createTemporaryFile(pl.tempPath);
+  pl.temp.file = openWithRoom(createTemporaryFile, pl.tempPath);
+  const int error = errno;
   pl.temp.failed = false;
+  pl.temp.error = 0;
   // A section stays in this memory up to the limit. It is set aside once, not cleared, and
   // the system gives it pages only as a section writes into them.
   static std::unique_ptr<char[]> tempMemory;
@@ -221,6 +230,7 @@ bool startTemporaryFile(FilePlacement& pl) {
   pl.temp.watchContext = &pl;
   if (pl.temp.file != nullptr) return true;
   printMessage(MessageId::CannotCreateTemporary, {kToolName});
+  printFileDiagnostic(pl.tempPath, systemReason(error));
   return false;
 }
 
@@ -236,8 +246,10 @@ bool scanSections(FilePlacement& pl, LineReader& reader, const std::string& inPa
     result = scanSection(reader, pl.temp);
     haveSection = true;
     if (reader.failed) {
+      const int error = errno;
       discardOutput(pl.temp, pl.tempPath);
       printMessage(MessageId::CannotOpenFile, {kToolName, inPath});
+      printFileDiagnostic(inPath, systemReason(error));
       return false;
     }
     placeSection(pl, result);
@@ -251,18 +263,24 @@ bool scanSections(FilePlacement& pl, LineReader& reader, const std::string& inPa
 int rewriteFile(const std::string& inPath, const std::string& outPath) {
   ScanContext& ctx = scanContext;
   ctx.state = ScanState::Header;
+  // Through a link, the input or the existing output may be an output of this run that still
+  // waits: it is read as it is once placed, as it would be had each file been placed in turn.
+  if (isSymbolicLink(inPath) || isSymbolicLink(outPath)) placeWaitingOutputs();
   // The input is never written: an output that is the input itself is refused unread.
   if (sameFile(inPath, outPath)) {
     printMessage(MessageId::CannotCreateFile, {kToolName, outPath});
+    printFileDiagnostic(outPath, "the input file itself, never written");
     return 0;
   }
   FilePlacement pl(outPath);
   ctx.knownFdNumber = readFdNumber(outPath);
   // A working file that an interrupted run left beside the output is of no use any more.
   fileHooks.remove(pl.workPath.c_str());
-  FILE* input = openInputFile(inPath);
+  FILE* input = openWithRoom(openInputFile, inPath);
   if (input == nullptr) {
+    const int error = errno;
     printMessage(MessageId::CannotOpenFile, {kToolName, inPath});
+    printFileDiagnostic(inPath, systemReason(error));
     return 0;
   }
   LineReader reader;
@@ -284,7 +302,7 @@ int processFdcFile(const std::string& inPath, const std::string& outPath) {
 }
 
 std::optional<std::string> readFdNumber(const std::string& path) {
-  FILE* file = openInputFile(path);
+  FILE* file = openWithRoom(openInputFile, path);
   if (file == nullptr) return std::nullopt;
   LineReader reader;
   startReading(reader, file);

@@ -2,8 +2,9 @@
 # Builds the tool and the whole test suite with AddressSanitizer (leak checking on) and
 # UndefinedBehaviorSanitizer into ${SANITIZE_BUILD_DIR:-build-sanitize} and runs the suite;
 # a warning fails the build, as in the plain build.
-# Any report fails the test it occurs in: the tests check all the tool writes to stderr.
-# A failing suite says which build it was, after ctest's own closing lines.
+# Any report fails the test it occurs in: the tool writes nothing to stderr on its own but
+# the diagnostics of a fault, which the tests that make one expect line by line. A failing
+# suite says which build it was, after ctest's own closing lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-sanitize}

@@ -67,6 +67,7 @@ kill -0 $run 2>/dev/null || fail "the run did not wait for the folder"
 wait $holder; wait $run; status=$?
 cp "$reference/stdout" expected
 expect_status 2
+expect_diagnostics "waiting for another run on out to finish"
 expect_stdout
 expect_new Door.fdc
 expect_new Lamp.fdc

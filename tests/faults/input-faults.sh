@@ -35,6 +35,7 @@ chmod 644 in/Door.fdc
   summary_Lamp
   echo "TarvexCov: 1 FDC Files updated"; } > expected
 expect_status 1
+expect_diagnostics "in/Door.fdc: Permission denied"
 expect_stdout
 expect_input_unchanged Door.fdc Lamp.fdc
 expect_previous Door.fdc
@@ -52,6 +53,7 @@ run_tool_unprivileged in out "$version"
 chmod 755 in
 cp "$reference/stdout" expected
 expect_status 2
+expect_diagnostics "in/tvxcovsync.cov: Permission denied"
 expect_stdout
 expect_input_unchanged Door.fdc Lamp.fdc
 [ "$(ls -A in)" = "$(printf 'Door.fdc\nLamp.fdc')" ] || fail "in/ holds $(ls -A in)"
@@ -92,6 +94,7 @@ run_tool in out "$version"
   echo "TarvexCov: Unable to open the file in/Memory.fdc !"
   echo "TarvexCov: 1 FDC Files updated"; } > expected
 expect_status 1
+expect_diagnostics "in/Memory.fdc: Input/output error"
 expect_stdout
 expect_input_unchanged Door.fdc
 expect_new Door.fdc

@@ -109,12 +109,24 @@ summary_Lamp() { summary 0 1 0 0 0 0 0; }
 
 # The checks. Expected standard output is read from the file "expected".
 expect_status() { [ "$status" = "$1" ] || fail "exit status $status, expected $1"; }
+# The diagnostics a case that makes a fault on purpose expects on standard error, one line
+# each ("TarvexCov: " is put in front); checked by the next expect_stdout.
+expect_diagnostics() {
+  printf 'TarvexCov: %s\n' "$@" > expected_stderr
+}
 expect_stdout() {
   cmp -s stdout expected || fail "stdout differs:
 $(diff expected stdout | head -n 20)"
-  # Nothing goes to standard error: a sanitizer report or a crash message would.
-  [ -s stderr ] && fail "stderr is not empty:
+  # Only the expected diagnostics go to standard error: a sanitizer report or a crash
+  # message would come in addition.
+  if [ -f expected_stderr ]; then
+    cmp -s stderr expected_stderr || fail "stderr differs:
+$(diff expected_stderr stderr | head -n 20)"
+    rm -f expected_stderr
+  else
+    [ -s stderr ] && fail "stderr is not empty:
 $(head -n 20 stderr)"
+  fi
 }
 expect_input_unchanged() {
   for name in "$@"; do

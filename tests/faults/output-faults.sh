@@ -22,6 +22,8 @@ no_temporary_file() {
 begin_case output-folder-missing
 make_input Door.fdc Lamp.fdc
 run_tool in out "$version"
+expect_diagnostics "out/Door.fd_: No such file or directory" \
+                   "out/Lamp.fd_: No such file or directory"
 no_temporary_file
 [ -e out ] && fail "an output folder was made"
 
@@ -31,6 +33,7 @@ make_previous Door.fdc
 give_to_unprivileged
 chmod 555 out
 run_tool_unprivileged in out "$version"
+expect_diagnostics "out/Door.fd_: Permission denied" "out/Lamp.fd_: Permission denied"
 no_temporary_file
 expect_previous Door.fdc
 [ "$(ls -A out)" = Door.fdc ] || fail "the read-only folder changed: $(ls -A out)"
@@ -39,6 +42,7 @@ begin_case output-folder-is-a-file
 make_input Door.fdc Lamp.fdc
 echo "not a folder" > out
 run_tool in out "$version"
+expect_diagnostics "out/Door.fd_: Not a directory" "out/Lamp.fd_: Not a directory"
 no_temporary_file
 [ "$(cat out)" = "not a folder" ] || fail "the file named like the output folder changed"
 
@@ -62,6 +66,7 @@ if mount -t tmpfs -o size=256k tarvexcov-full out 2>/dev/null; then
     summary_Lamp
     echo "TarvexCov: 0 FDC Files updated"; } > expected
   expect_status 0
+  expect_diagnostics "out/Door.fd_: No space left on device" "out/Lamp.fd_: No space left on device"
   expect_stdout
   expect_input_unchanged Door.fdc Lamp.fdc
   expect_previous Door.fdc
@@ -100,6 +105,7 @@ if mount -t tmpfs -o size=128k tarvexcov-full out 2>/dev/null; then
     summary 0 1 0 0 1200 0 0
     echo "TarvexCov: 0 FDC Files updated"; } > expected
   expect_status 0
+  expect_diagnostics "out/Big.fd_: No space left on device"
   expect_stdout
   expect_previous Big.fdc
   expect_no_working_files in out
@@ -124,11 +130,21 @@ run_tool in out "$version"
   echo "TarvexCov: Unable to create the file out/Lamp.fdc !"
   echo "TarvexCov: 0 FDC Files updated"; } > expected
 expect_status 0
+expect_diagnostics "out/Door.fdc: Is a directory" "out/Lamp.fdc: Is a directory"
 expect_stdout
 expect_input_unchanged Door.fdc Lamp.fdc
 [ "$(cat out/Door.fdc/kept)" = kept ] && [ -z "$(ls -A out/Lamp.fdc)" ] ||
   fail "the folders in the way changed"
 expect_no_working_files in out
+# Both streams in one: each reason follows its own file's message, also where the placing
+# thread held the messages back.
+rm -f in/tvxcovstat.cov
+HOME=$PWD "$tool" in out "$version" > merged 2>&1
+sed -e '/Unable to create the file out\/Door.fdc/a TarvexCov: out/Door.fdc: Is a directory' \
+    -e '/Unable to create the file out\/Lamp.fdc/a TarvexCov: out/Lamp.fdc: Is a directory' \
+    expected > expected-merged
+cmp -s merged expected-merged || fail "standard output and error, merged, differ:
+$(diff expected-merged merged | head -n 10)"
 
 # The input is never written: the same folder twice, a link to the input folder, and an
 # output file that is a link to its input. The folder name holds placeholder text and a byte
@@ -146,6 +162,12 @@ same_file_case() { # DIR_OUT: the output folder argument
       echo "TarvexCov: Unable to create the file $1/Lamp.fdc !"
       echo "TarvexCov: 0 FDC Files updated"
     fi; } > expected
+  if [ "$1" = out ]; then
+    expect_diagnostics "$1/Door.fdc: the input file itself, never written"
+  else
+    expect_diagnostics "$1/Door.fdc: the input file itself, never written" \
+                       "$1/Lamp.fdc: the input file itself, never written"
+  fi
   expect_stdout
   mv "$input" in && expect_input_unchanged Door.fdc Lamp.fdc
   expect_no_working_files in out

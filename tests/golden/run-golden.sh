@@ -14,11 +14,13 @@
 #                  why, and --windows lists it as skipped
 #   expected/      stdout, status, out/ (the output folder afterwards), when a report is
 #                  left, report (the content of tvxcovstat.cov), and, when the run writes to
-#                  standard error, stderr (its lines)
+#                  standard error, stderr (its lines: the diagnostics of a fault made on
+#                  purpose, or the reason of a --strict status)
 # The tool runs in a scratch folder as `TOOL_COMMAND in out <version>` with LANG=C, without
 # KELDRADIR and without standard input. Afterwards the input files must be byte-identical, no
 # working file may be left, standard error must be empty or match expected/stderr, and
-# everything else must match expected/.
+# everything else must match expected/; under --windows, standard error is compared with its
+# "\" separators read as "/" and its CR LF line ends as LF.
 # --regenerate rewrites expected/ from the run, for review in git diff.
 # --keep DIR runs each scenario in DIR/<scenario name> (emptied first) and leaves it there:
 # the input and output folders, stdout, stderr and status of the run, beside expected/.
@@ -126,8 +128,13 @@ $(head -n 30 "$work/outdiff")")
     problems+=("files were written to the output folder: $(ls -A "$work/out" | tr '\n' ' ')")
   fi
   if [ -f "$expected/stderr" ]; then
-    cmp -s "$work/stderr" "$expected/stderr" || problems+=("stderr differs:
-$(diff "$expected/stderr" "$work/stderr" | cat -A | head -n 10)")
+    if [ $windows -eq 1 ]; then
+      tr '\\' / < "$work/stderr" | tr -d '\r' > "$work/stderr.read"
+    else
+      cp "$work/stderr" "$work/stderr.read"
+    fi
+    cmp -s "$work/stderr.read" "$expected/stderr" || problems+=("standard error differs:
+$(diff "$expected/stderr" "$work/stderr.read" | cat -A | head -n 10)")
   elif [ -s "$work/stderr" ]; then
     problems+=("standard error is not empty:
 $(head -n 10 "$work/stderr")")

@@ -169,6 +169,7 @@ run_exit_code() {
 # The input folder given again as the output folder, by another path that ends in a
 # backslash: each file is refused unread, named with the doubled backslash it was given. An
 # earlier report is there: it is never replaced, and the new one is not left behind.
+# Standard error tells why each file is refused, and nothing about the report.
 run_same_folder() {
   local work; work=$(mktemp -d)
   mkdir "$work/in" "$work/in-before"
@@ -194,6 +195,13 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
   [ "$(cat "$work/status")" = 0 ] || problems+=("exit status $(cat "$work/status"), expected 0")
   diff -r "$work/in-before" "$work/in" > /dev/null ||
     problems+=("input folder or earlier report changed, or a file left behind")
+  # Beside each refusal, why; the earlier report that is kept is no fault of the run.
+  local name
+  for name in Door Lamp; do
+    printf 'TarvexCov: in\\.\\\\%s.fdc: the input file itself, never written\n' "$name"
+  done > "$work/expected-stderr"
+  cmp -s <(tr -d '\r' < "$work/stderr") "$work/expected-stderr" || problems+=("stderr differs:
+$(diff "$work/expected-stderr" "$work/stderr" | head -n 10)")
   verdict "input folder given as the output folder, earlier report kept"
   rm -rf "$work"
 }

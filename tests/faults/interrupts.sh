@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The run interrupted by SIGTERM, SIGINT or SIGHUP while outputs wait to be placed, a second
+# signal during the clean-up, and a signal while the run waits for another run's folder. The
+# run stops converting, leaves none of its temporary, working or report working files and no
+# report, keeps every output the previous one or the complete new one, ends standard output
+# with complete messages and no total, and ends by the signal (a shell sees 128+n).
+# The run is stopped (SIGSTOP) while outputs wait, so that the signals come then.
+# interrupts.sh TOOL
+source "$(dirname "$0")/lib.sh"
+
+files=600
+# Files of two sections, so that outputs are assembled in working files, each with a previous
+# output; the output and messages of a whole run.
+cd "$scratch" && mkdir -p whole/in whole/out
+for i in $(seq -w 1 $files); do
+  cat "$fixture/Door.fdc" "$fixture/Door.fdc" > "whole/in/Door$i.fdc"
+  previous_text "Door$i.fdc" > "whole/out/Door$i.fdc"
+done
+cp -r whole/in inputs && cp -r whole/out previous
+(cd whole && "$tool" in out "$version" > stdout)
+(cd inputs && md5sum *) > inputs.sums
+(cd previous && md5sum *) > previous.sums
+(cd whole/out && md5sum *) > new.sums
+# Each output the previous one or the complete new one (md5 sums, name by name).
+expect_outputs_whole() {
+  local wrong
+  wrong=$(cd out && md5sum -- *.fdc | awk -v p="$scratch/previous.sums" -v n="$scratch/new.sums" '
+    BEGIN { while ((getline l < p) > 0) { split(l, f, "  "); old[f[2]] = f[1] }
+            while ((getline l < n) > 0) { split(l, f, "  "); new[f[2]] = f[1] } }
+    { if ($1 != old[$2] && $1 != new[$2]) print $2 }')
+  [ -z "$wrong" ] || fail "outputs neither the previous nor the complete new ones: $wrong"
+  [ "$(ls out/*.fdc | wc -l)" = "$files" ] || fail "outputs are missing"
+}
+
+# Starts the tool, the signals at their default actions whatever the test's shell ignores.
+start_run() {
+  cp -r "$scratch/inputs" in && cp -r "$scratch/previous" out
+  HOME=$PWD env --default-signal "$tool" in out "$version" > stdout 2> stderr & pid=$!
+}
+# Waits (a while at most) until several outputs wait in working files.
+wait_for_waiting_outputs() {
+  local i
+  for i in $(seq 1 1000); do
+    [ "$(find out -name '*.fd~' | wc -l)" -ge 5 ] && return 0
+    sleep 0.01
+  done
+  fail "no outputs waited to be placed"
+}
+# The checks after an interrupted run.
+expect_cleaned_up() { # SIGNAL_NUMBER
+  expect_status $((128 + $1))
+  expect_no_working_files in out
+  [ -e in/tvxcovstat.cov ] && fail "a report was placed"
+  local left
+  (cd in && md5sum -- *.fdc) | cmp -s - "$scratch/inputs.sums" || fail "inputs changed"
+  expect_outputs_whole
+  left=$(ls -A out | grep -v '^Door[0-9]*\.fdc$')
+  [ -z "$left" ] || fail "files left in out: $left"
+  # Standard output is the beginning of a whole run's, up to where a message starts.
+  local size next
+  size=$(stat -c %s stdout)
+  cmp -s stdout <(head -c "$size" "$scratch/whole/stdout") ||
+    fail "stdout is not the start of a whole run's"
+  next=$(tail -c +$((size + 1)) "$scratch/whole/stdout" | head -n 1)
+  case $next in
+    "TarvexCov: analysing "*) ;;
+    *) fail "stdout does not end with a complete message (next line: $next)" ;;
+  esac
+  [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
+}
+for signal in TERM INT HUP; do
+  begin_case "sig$signal-while-outputs-wait"
+  start_run
+  wait_for_waiting_outputs
+  kill -STOP "$pid"
+  [ -n "$(find out -name '*.fd~')" ] || echo "note: $signal: no output waited at the stop"
+  kill -s "$signal" "$pid"
+  kill -CONT "$pid"
+  wait "$pid" 2> /dev/null; status=$?
+  expect_cleaned_up "$(kill -l "$signal")"
+done
+
+# A second signal ends the run at once, before its clean-up: both come while the run is
+# stopped, SIGINT is taken first, and SIGTERM then ends the process by its default action. The
+# outputs are still the previous or the complete new ones; its working files may be left, as
+# after any sudden end.
+begin_case second-signal
+start_run
+wait_for_waiting_outputs
+kill -STOP "$pid"
+kill -INT "$pid"
+kill -TERM "$pid"
+kill -CONT "$pid"
+wait "$pid" 2> /dev/null; status=$?
+case $status in 130 | 143) ;; *) fail "exit status $status, expected 130 or 143" ;; esac
+# The report's working file, there from the first file on, is what a clean-up removes.
+[ -e in/tvxcovsync.cov ] || fail "the run cleaned up: the second signal did not end it at once"
+expect_outputs_whole
+
+# Interrupted while it waits for a folder that another run holds: it ends at once, with the
+# header messages only, and leaves no report working file.
+begin_case while-waiting-for-a-folder
+make_input Door.fdc Lamp.fdc
+mkdir out
+# This shell holds the folder's lock, on a descriptor the tool does not get.
+exec 9< out && flock 9
+HOME=$PWD env --default-signal "$tool" in out "$version" > stdout 2> stderr 9<&- & run=$!
+for i in $(seq 1 100); do [ -s stderr ] && break; sleep 0.05; done
+kill -TERM "$run"
+wait "$run"; status=$?
+expect_status 143
+run_header in out > expected
+expect_diagnostics "waiting for another run on out to finish"
+expect_stdout
+[ -z "$(ls -A out)" ] || fail "files were written to out: $(ls -A out)"
+[ "$(ls -A in)" = "$(printf 'Door.fdc\nLamp.fdc')" ] || fail "in/ holds $(ls -A in)"
+exec 9<&-
+
+finish
