@@ -73,21 +73,6 @@ bool readField(std::string_view block, size_t& at, Field& field) {
   return true;
 }
 
-// The hash of a message's keys: the ELF hash of its source text followed by its comment,
-// with 0 taken as 1.
-uint32_t keyHash(std::string_view source, std::string_view comment) {
-  uint32_t h = 0;
-  for (std::string_view part : {source, comment}) {
-    for (char c : part) {
-      h = (h << 4) + static_cast<unsigned char>(c);
-      const uint32_t high = h & 0xf0000000;
-      if (high != 0) h ^= high >> 24;
-      h &= ~high;
-    }
-  }
-  return h == 0 ? 1 : h;
-}
-
 // True when `block` is whole messages from its first byte to its last; `starts` then marks
 // the offset at which each begins.
 bool readMessages(std::string_view block, std::vector<bool>& starts) {
@@ -153,7 +138,7 @@ bool findWithComment(const QmCatalogue& catalogue, std::string_view context,
   const std::string_view all(catalogue.bytes);
   const std::string_view block = all.substr(catalogue.messages, catalogue.messagesSize);
   auto entry = [&](size_t i) { return catalogue.hashTable + i * kHashEntrySize; };
-  const uint32_t hash = keyHash(source, comment);
+  const uint32_t hash = qmKeyHash(source, comment);
   size_t low = 0, high = catalogue.hashCount;
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
@@ -174,6 +159,19 @@ bool findWithComment(const QmCatalogue& catalogue, std::string_view context,
 }
 
 }  // namespace
+
+uint32_t qmKeyHash(std::string_view source, std::string_view comment) {
+  uint32_t h = 0;
+  for (std::string_view part : {source, comment}) {
+    for (char c : part) {
+      h = (h << 4) + static_cast<unsigned char>(c);
+      const uint32_t high = h & 0xf0000000;
+      if (high != 0) h ^= high >> 24;
+      h &= ~high;
+    }
+  }
+  return h == 0 ? 1 : h;
+}
 
 bool parseQmCatalogue(std::string bytes, QmCatalogue& catalogue) {
   catalogue = QmCatalogue();

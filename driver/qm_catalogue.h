@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ struct QmCatalogue {
   size_t messages = 0;     // offset of the message block
   size_t messagesSize = 0;
 };
+
+// The hash by which a catalogue's table finds a message: the ELF hash of its source text
+// followed by its comment, with 0 taken as 1.
+uint32_t qmKeyHash(std::string_view source, std::string_view comment);
 
 // Reads `bytes` as a catalogue. False, with `catalogue` left empty, unless it is whole as
 // lrelease writes it: the magic number, blocks that end within the file, at most one hash

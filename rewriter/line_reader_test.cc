@@ -11,16 +11,6 @@
 #include "tests/support/memory_stream.h"
 
 namespace {
-std::vector<std::string> piecesOf(const std::string& bytes) {
-  FILE* file = openMemoryInput(bytes);
-  LineReader reader;
-  startReading(reader, file);
-  std::vector<std::string> pieces;
-  std::string_view line;
-  while (readLinePiece(reader, line)) pieces.emplace_back(line);
-  std::fclose(file);
-  return pieces;
-}
 using Keys = KeyBytes<'K', 'Z'>;
 
 // The input read as the scan reads it: a run of code lines before each piece wherever one
@@ -107,7 +97,7 @@ TEST(LineReader, SplitsIntoPieces) {
                                  std::string(9999, 'z'), std::string(9999, 'z'),
                                  std::string(9999, 'z'), std::string(7, 'z')}},
   };
-  for (const Case& c : cases) EXPECT_EQ(piecesOf(c.input), c.pieces) << c.input.size();
+  for (const Case& c : cases) EXPECT_EQ(linePiecesOf(c.input), c.pieces) << c.input.size();
 }
 
 TEST(LineReader, ReadErrorIsNotTheEndOfInput) {

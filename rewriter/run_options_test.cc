@@ -34,17 +34,6 @@ RunOptions optionsFrom(const char* scan, const char* buffer, const char* memory)
   return got;
 }
 
-std::vector<std::string> piecesOf(const std::string& bytes) {
-  FILE* file = openMemoryInput(bytes);
-  LineReader reader;
-  startReading(reader, file);
-  std::vector<std::string> pieces;
-  std::string_view line;
-  while (readLinePiece(reader, line)) pieces.emplace_back(line);
-  std::fclose(file);
-  return pieces;
-}
-
 }  // namespace
 
 TEST(RunOptions, TakenFromTheEnvironmentOnlyWhenValid) {
@@ -81,7 +70,7 @@ TEST(RunOptions, ReadBufferSizeNeverMovesThePieceCuts) {
   std::string input = "a\n" + std::string(25000, 'x') + "\n" + std::string(kMaxLinePiece, 'y') +
                       "\nb\n" + std::string(kMaxLinePiece - 1, 'z') + "\n" +
                       std::string(12345, 'w');
-  const std::vector<std::string> expected = piecesOf(input);
+  const std::vector<std::string> expected = linePiecesOf(input);
   ASSERT_EQ(expected.size(), 10u);
   EXPECT_EQ(expected[1], std::string(kMaxLinePiece, 'x'));
   EXPECT_EQ(expected[3], std::string(25000 - 2 * kMaxLinePiece, 'x') + "\n");
@@ -89,7 +78,7 @@ TEST(RunOptions, ReadBufferSizeNeverMovesThePieceCuts) {
                             kMaxLinePiece + 1, size_t{1} << 20}) {
     SCOPED_TRACE(size);
     runOptions.readBufferSize = size;
-    EXPECT_EQ(piecesOf(input), expected);
+    EXPECT_EQ(linePiecesOf(input), expected);
   }
   runOptions = RunOptions();
 }

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "rewriter/line_reader.h"
+
 void openMemoryOutput(MemoryOutput& out) {
   out.data = nullptr;
   out.size = 0;
@@ -26,4 +28,15 @@ FILE* openMemoryInput(const std::string& bytes) {
   // A memory stream cannot be empty: an empty file stands in for no bytes.
   if (bytes.empty()) return std::tmpfile();
   return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+}
+
+std::vector<std::string> linePiecesOf(const std::string& bytes) {
+  FILE* file = openMemoryInput(bytes);
+  LineReader reader;
+  startReading(reader, file);
+  std::vector<std::string> pieces;
+  std::string_view line;
+  while (readLinePiece(reader, line)) pieces.emplace_back(line);
+  std::fclose(file);
+  return pieces;
 }

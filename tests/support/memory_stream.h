@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/file_io.h"
 
@@ -19,3 +20,6 @@ void closeMemoryOutput(MemoryOutput& out);
 
 // A stream for reading that holds exactly `bytes` (none included); `bytes` must outlive it.
 FILE* openMemoryInput(const std::string& bytes);
+
+// The pieces the line reader cuts `bytes` into, in order, with its buffer size in force.
+std::vector<std::string> linePiecesOf(const std::string& bytes);

@@ -4,19 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-uint32_t qmKeyHash(std::string_view source, std::string_view comment) {
-  uint32_t h = 0;
-  for (std::string_view part : {source, comment}) {
-    for (char c : part) {
-      h = (h << 4) + static_cast<unsigned char>(c);
-      const uint32_t high = h & 0xf0000000;
-      if (high != 0) h ^= high >> 24;
-      h &= ~high;
-    }
-  }
-  return h == 0 ? 1 : h;
-}
-
 std::string qmBigEndian32(uint32_t value) {
   return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
                      static_cast<char>(value >> 8), static_cast<char>(value)};

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "driver/qm_catalogue.h"
+
 // One message. A key field that is not `present` is left out of the message; `translation`
 // is UTF-16 text, or absent (the null length) when `nullTranslation` is set.
 struct QmMessage {
@@ -27,9 +29,6 @@ struct QmMessage {
   bool nullTranslation = false;
   std::string extraFields;  // raw field bytes put before the end tag
 };
-
-// The ELF hash under which a catalogue files source text and comment (0 is taken as 1).
-uint32_t qmKeyHash(std::string_view source, std::string_view comment);
 
 // The bytes of one message.
 std::string qmMessageBytes(const QmMessage& message);
