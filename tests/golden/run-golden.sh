@@ -20,7 +20,7 @@
 # KELDRADIR and without standard input. Afterwards the input files must be byte-identical, no
 # working file may be left, standard error must be empty or match expected/stderr, and
 # everything else must match expected/; under --windows, standard error is compared with its
-# "\" separators read as "/" and its CR LF line ends as LF.
+# "\" separators read as "/".
 # --regenerate rewrites expected/ from the run, for review in git diff.
 # --keep DIR runs each scenario in DIR/<scenario name> (emptied first) and leaves it there:
 # the input and output folders, stdout, stderr and status of the run, beside expected/.
@@ -129,7 +129,7 @@ $(head -n 30 "$work/outdiff")")
   fi
   if [ -f "$expected/stderr" ]; then
     if [ $windows -eq 1 ]; then
-      tr '\\' / < "$work/stderr" | tr -d '\r' > "$work/stderr.read"
+      tr '\\' / < "$work/stderr" > "$work/stderr.read"
     else
       cp "$work/stderr" "$work/stderr.read"
     fi
