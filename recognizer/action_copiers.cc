@@ -53,10 +53,8 @@ void copyOperationBody(std::string_view& line, OutputStream& out) {
 void copyQuietLine(std::string_view& line, OutputStream& out) { writeBytes(out, line); }
 
 RunOutcome copyActionRun(LineReader& in, OutputStream& out) {
-  RunOutcome outcome;
-  const std::string_view run = readPlainRun<ActionKeys>(in, outcome.triggerNext);
-  if (run.empty()) return outcome;
-  writeBytes(out, run);
-  outcome.tookLines = true;
-  return outcome;
+  const PlainRun run = readPlainRun<ActionKeys>(in);
+  if (run.lines.empty()) return RunOutcome{false, run.keyNext};
+  writeBytes(out, run.lines);
+  return RunOutcome{true, run.keyNext};
 }

@@ -237,14 +237,12 @@ void holdQuietBodyLine(std::string_view& line, OutputStream&) {
 
 RunOutcome holdBodyRun(LineReader& in, OutputStream&) {
   ScanContext& ctx = scanContext;
-  RunOutcome outcome;
   // The line after an operation marker is looked at for its node word: it goes alone.
-  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return outcome;
-  const std::string_view run = !ctx.capsuleWritten || anyElementPending()
-                                   ? readPlainRun<BodyKeys>(in, outcome.triggerNext)
-                                   : readPlainRun<QuietBodyKeys>(in, outcome.triggerNext);
-  if (run.empty()) return outcome;
-  ctx.heldLine.view = lastLineOf(run);
-  outcome.tookLines = true;
-  return outcome;
+  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return RunOutcome{};
+  const PlainRun run = !ctx.capsuleWritten || anyElementPending()
+                           ? readPlainRun<BodyKeys>(in)
+                           : readPlainRun<QuietBodyKeys>(in);
+  if (run.lines.empty()) return RunOutcome{false, run.keyNext};
+  ctx.heldLine.view = lastLineOf(run.lines);
+  return RunOutcome{true, run.keyNext};
 }

@@ -103,10 +103,8 @@ void bindBranch(std::string_view& line, OutputStream& out) {
 
 RunOutcome bindBranchRun(LineReader& in, OutputStream& out) {
   const ScanContext& ctx = scanContext;
-  RunOutcome outcome;
-  const std::string_view run = readPlainRun<BranchKeys>(in, outcome.triggerNext);
-  if (run.empty()) return outcome;
-  if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, run);
-  outcome.tookLines = true;
-  return outcome;
+  const PlainRun run = readPlainRun<BranchKeys>(in);
+  if (run.lines.empty()) return RunOutcome{false, run.keyNext};
+  if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, run.lines);
+  return RunOutcome{true, run.keyNext};
 }

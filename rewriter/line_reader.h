@@ -52,22 +52,30 @@ inline bool readLinePiece(LineReader& reader, std::string_view& line) {
   return true;
 }
 
+// A run of whole code lines that readPlainRun took, and whether the piece after it is known
+// to hold a key.
+struct PlainRun {
+  std::string_view lines;  // empty when no line could be taken
+  bool keyNext = false;
+};
+
 // Reads, from the next piece on, the whole lines that hold none of `Keys` and lie in the
 // buffer's next kMaxLinePiece bytes, so that a run of code lines is handled at once: each of
-// them is a piece as readLinePiece gives it. Empty when the next piece holds a key, ends
-// beyond those bytes or is the last of the input without a line feed. `keyNext` tells
-// whether the piece after the run is known to hold a key.
+// them is a piece as readLinePiece gives it. No lines when the next piece holds a key, ends
+// beyond those bytes or is the last of the input without a line feed.
 template <typename Keys>
-inline std::string_view readPlainRun(LineReader& reader, bool& keyNext) {
+inline PlainRun readPlainRun(LineReader& reader) {
   const char* start = reader.buffer.get() + reader.pos;
   const size_t left = reader.end - reader.pos;
   const size_t window = left < kMaxLinePiece ? left : kMaxLinePiece;
   const size_t key = Keys::offset(start, window);
-  keyNext = key != window;
+  PlainRun run;
+  run.keyNext = key != window;
   const size_t lastLineFeed = lastByteOffset(start, key, '\n');
-  if (lastLineFeed == key) return std::string_view();
+  if (lastLineFeed == key) return run;
   reader.pos += lastLineFeed + 1;
-  return std::string_view(start, lastLineFeed + 1);
+  run.lines = std::string_view(start, lastLineFeed + 1);
+  return run;
 }
 
 // The last line of a run of whole lines.

@@ -22,10 +22,10 @@ std::vector<std::string> runsAndPiecesOf(const std::string& bytes) {
   startReading(reader, file);
   std::vector<std::string> read;
   for (;;) {
-    bool keyNext = false;
-    const std::string_view run = readPlainRun<Keys>(reader, keyNext);
-    if (!run.empty()) read.push_back("run:" + std::string(run));
-    if (!run.empty() && !keyNext) continue;
+    const PlainRun run = readPlainRun<Keys>(reader);
+    const bool keyNext = run.keyNext;
+    if (!run.lines.empty()) read.push_back("run:" + std::string(run.lines));
+    if (!run.lines.empty() && !keyNext) continue;
     std::string_view line;
     if (!readLinePiece(reader, line)) break;
     read.push_back((keyNext ? "keyed piece:" : "piece:") + std::string(line));
