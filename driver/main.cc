@@ -9,7 +9,6 @@
 #include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "platform/platform.h"
-#include "rewriter/durable_placement.h"
 #include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
 
@@ -17,14 +16,15 @@ int main(int argc, char** argv) {
   int count = -1;
   readRunOptions();
   startInterruptWatch();
+  Run run;
   try {
-    count = runTarvexCov(argc, argv);
+    count = runTarvexCov(argc, argv, run);
   } catch (const RunInterrupted&) {
     // Interrupted: the file in progress went with its temporary and working files as the
     // scan unwound; outputs already being placed are finished, the others removed. No
     // report takes its final name and no total is told; standard output ends with the
     // complete messages printed so far. Then the tool ends as the interrupt ends a program.
-    abandonPlacements();
+    run.outputs.placer.abandon();
     discardReportFile();
     std::fflush(messageOutput);
     endByInterrupt();
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     // memory, are let go first so that this clean-up has room.
     emptyList(scanContext.stateList);
     emptyList(scanContext.transitionList);
-    finishPlacements();
+    run.outputs.placer.finish();
     discardReportFile();
     stopTranslation();
     noteNothingDone("out of memory");

@@ -1,17 +1,17 @@
 // Message output: translation, placeholder filling on bytes, and the two destinations.
 #include "driver/message_output.h"
 
-#include <vector>
-
 #include "driver/diagnostics.h"
 #include "driver/report_file.h"
 
+// Global by design: the translation in force, set once by the translation library at
+// start-up and read by every message wherever it is printed.
 MessageTranslator messageTranslator = nullptr;
 FILE* messageOutput = stdout;
-HeldMessages* heldMessages = nullptr;
 
 namespace {
-// Per message number; the numbers are small.
+// Global by design: the counts of one process's run, read by its exit status once the run
+// has ended (main); per message number, the numbers are small.
 int printedCounts[kMessageIdLimit] = {};
 }  // namespace
 
@@ -47,47 +47,32 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
   return fillPlaceholders(text, args);
 }
 
-void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
+std::string takeMessage(MessageId id, std::initializer_list<MessageArg> args) {
   ++printedCounts[static_cast<int>(id)];
-  std::string text = composeMessage(id, args);
+  return composeMessage(id, args);
+}
+
+void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
+  const std::string text = takeMessage(id, args);
   printRaw(text);
-  if (!catalogueEntry(id).toReport) return;
-  if (heldMessages == nullptr)
-    writeToReport(text);
-  else if (reportIsOpen())
-    heldMessages->report += text;
+  if (catalogueEntry(id).toReport) writeToReport(text);
 }
 
 int timesPrinted(MessageId id) { return printedCounts[static_cast<int>(id)]; }
 
 void printRaw(std::string_view bytes) {
-  if (heldMessages != nullptr)
-    heldMessages->output += bytes;
-  else
-    std::fwrite(bytes.data(), 1, bytes.size(), messageOutput);
+  std::fwrite(bytes.data(), 1, bytes.size(), messageOutput);
 }
 
-void writeHeldMessages(const HeldMessages& held) {
-  size_t written = 0;
-  for (const HeldDiagnostic& diagnostic : held.diagnostics) {
-    std::fwrite(held.output.data() + written, 1, diagnostic.after - written, messageOutput);
-    written = diagnostic.after;
-    std::fflush(messageOutput);
-    printDiagnostic(diagnostic.text);
-  }
-  std::fwrite(held.output.data() + written, 1, held.output.size() - written, messageOutput);
-  writeToReport(held.report);
-}
-
-void printFileDiagnostic(std::string_view path, std::string_view reason) {
+std::string fileDiagnosticText(std::string_view path, std::string_view reason) {
   std::string text(path);
   text.append(": ");
   text.append(reason);
-  if (heldMessages != nullptr) {
-    heldMessages->diagnostics.push_back(HeldDiagnostic{heldMessages->output.size(), text});
-    return;
-  }
+  return text;
+}
+
+void printFileDiagnostic(std::string_view path, std::string_view reason) {
   // Standard output may be buffered: the messages before it go out first.
   std::fflush(messageOutput);
-  printDiagnostic(text);
+  printDiagnostic(fileDiagnosticText(path, reason));
 }

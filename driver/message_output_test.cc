@@ -1,5 +1,5 @@
-// Message output: placeholders filled on bytes, report copies, the catalogue keys, and the
-// diagnostics held with messages.
+// Message output and the run's queue: placeholders filled on bytes, report copies, the
+// catalogue keys, and the messages and diagnostics held back and let go.
 #include "driver/message_output.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <iterator>
 
 #include "driver/diagnostics.h"
+#include "driver/message_queue.h"
 #include "driver/report_file.h"
+#include "rewriter/durable_placement.h"
 #include "tests/support/scan_harness.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +43,9 @@ TEST(MessageOutput, SummaryAndTotalAlsoGoToTheOpenReport) {
   CapturedMessages captured;
   std::string dir = (fs::temp_directory_path() / "tarvexcov-report-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  openReportFile(dir);
+  MessageQueue messages;
+  DurablePlacer placer(messages);
+  openReportFile(dir, placer);
   printMessage(MessageId::Analysing, {kToolName, "a.fdc"});
   printMessage(MessageId::SectionSummary, {kToolName, uint64_t{1}, uint64_t{2}, uint64_t{3},
                                            uint64_t{4}, uint64_t{65536}, uint64_t{6},
@@ -73,13 +77,12 @@ TEST(MessageOutput, EachPrintedMessageCountsOnceHeldBackOrNot) {
   CapturedMessages captured;
   const int before = timesPrinted(MessageId::CannotCreateFile);
   const int otherBefore = timesPrinted(MessageId::CannotOpenFile);
-  printMessage(MessageId::CannotCreateFile, {kToolName, "out/a.fdc"});
-  HeldMessages held;
-  heldMessages = &held;
-  printMessage(MessageId::CannotCreateFile, {kToolName, "out/b.fdc"});
-  heldMessages = nullptr;
+  MessageQueue queue;
+  queue.print(MessageId::CannotCreateFile, {kToolName, "out/a.fdc"});
+  queue.holdBehindNewOutput();
+  queue.print(MessageId::CannotCreateFile, {kToolName, "out/b.fdc"});
   EXPECT_EQ(timesPrinted(MessageId::CannotCreateFile), before + 2);
-  writeHeldMessages(held);
+  queue.releaseOldest();
   EXPECT_EQ(timesPrinted(MessageId::CannotCreateFile), before + 2);
   EXPECT_EQ(timesPrinted(MessageId::CannotOpenFile), otherBefore);
   EXPECT_EQ(captured.text(), "TarvexCov: Unable to create the file out/a.fdc !\n"
@@ -94,14 +97,14 @@ TEST(MessageOutput, HeldDiagnosticsFollowTheirMessages) {
   FILE* previousDiagnostics = diagnosticOutput;
   messageOutput = both;
   diagnosticOutput = both;
-  HeldMessages held;
-  heldMessages = &held;
-  printMessage(MessageId::CannotCreateTemporary, {kToolName});
-  printFileDiagnostic("out/b.fd_", "Too many open files");
-  printMessage(MessageId::Analysing, {kToolName, "c.fdc"});
-  heldMessages = nullptr;
+  MessageQueue queue;
+  queue.holdBehindNewOutput();
+  queue.print(MessageId::CannotCreateTemporary, {kToolName});
+  queue.printFileDiagnostic("out/b.fd_", "Too many open files");
+  queue.print(MessageId::Analysing, {kToolName, "c.fdc"});
   EXPECT_EQ(std::ftell(both), 0L) << "written while held";
-  writeHeldMessages(held);
+  const size_t held = queue.heldBytes();
+  queue.releaseOldest();
   std::fflush(both);
   messageOutput = previousMessages;
   diagnosticOutput = previousDiagnostics;
@@ -113,7 +116,8 @@ TEST(MessageOutput, HeldDiagnosticsFollowTheirMessages) {
             "TarvexCov: Unable to create a temporary file on the current directory!\n"
             "TarvexCov: out/b.fd_: Too many open files\n"
             "TarvexCov: analysing c.fdc\n");
-  EXPECT_EQ(held.output,
-            "TarvexCov: Unable to create a temporary file on the current directory!\n"
-            "TarvexCov: analysing c.fdc\n");
+  EXPECT_EQ(held, std::string("TarvexCov: Unable to create a temporary file on the current "
+                              "directory!\nTarvexCov: analysing c.fdc\n")
+                      .size());
+  EXPECT_EQ(queue.heldBytes(), 0u);
 }

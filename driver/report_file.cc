@@ -1,5 +1,5 @@
-// Life of the report file over the run: the report belongs to the run driver alone, so its
-// state lives here and nowhere else.
+// Life of the report file over the run: created at the first file, written by the messages
+// that go to it, closed and given its final name at the end.
 #include "driver/report_file.h"
 
 #include <cerrno>
@@ -10,8 +10,10 @@
 #include "rewriter/durable_placement.h"
 
 namespace {
-// The folder given when the report was created, and the report while it is open; a write
-// that failed keeps the report from taking its final name.
+// Global by design: the run's one report, which every message that goes to it writes
+// wherever it is printed, and which the entry point discards when the run cannot end. The
+// folder given when it was created, and the report while it is open; a write that failed
+// keeps it from taking its final name.
 std::string reportDir;
 OutputStream report;
 bool creationFailureTold = false;  // said once, not at every file that tries again
@@ -19,16 +21,16 @@ bool creationFailureTold = false;  // said once, not at every file that tries ag
 std::string workingPath() { return joinPath(reportDir, kReportWorkingName); }
 }  // namespace
 
-void openReportFile(const std::string& dir) {
+void openReportFile(const std::string& dir, DurablePlacer& placer) {
   if (report.file != nullptr || dir.empty()) return;
   reportDir = dir;
-  report.file = openWithRoom(createReportFile, workingPath());
+  report.file = placer.openWithRoom(createReportFile, workingPath());
   report.failed = false;
   report.error = 0;
   if (report.file != nullptr || creationFailureTold) return;
   const int error = errno;
   creationFailureTold = true;
-  printFileDiagnostic(workingPath(), systemReason(error));
+  placer.messages().printFileDiagnostic(workingPath(), systemReason(error));
 }
 
 bool reportIsOpen() { return report.file != nullptr; }

@@ -8,9 +8,12 @@
 inline constexpr std::string_view kReportWorkingName = "tvxcovsync.cov";
 inline constexpr std::string_view kReportFinalName = "tvxcovstat.cov";
 
-// Creates the report file in `dir` unless one is open already; when that fails, the next
-// call tries again.
-void openReportFile(const std::string& dir);
+class DurablePlacer;
+
+// Creates the report file in `dir` unless one is open already, through the run's placer
+// (which makes room when descriptors run out); when that fails, the diagnostic goes through
+// the placer's queue, once, and the next call tries again.
+void openReportFile(const std::string& dir, DurablePlacer& placer);
 
 // True while the report file is open.
 bool reportIsOpen();

@@ -13,8 +13,6 @@
 #include "driver/translation.h"
 #include "driver/version_check.h"
 #include "platform/platform.h"
-#include "rewriter/durable_placement.h"
-#include "rewriter/file_rewriter.h"
 #include "rewriter/scan_context.h"
 
 namespace {
@@ -99,7 +97,7 @@ int finishRun(int updated) {
 }
 
 // Converts every FDC file of `dirIn` into `dirOut`; returns the count of files updated.
-int processFolder(const std::string& dirIn, const std::string& dirOut) {
+int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run) {
   const std::vector<std::string> names = findFdcFiles(dirIn);
   if (names.empty()) {
     printMessage(MessageId::NoFdcFile, {kToolName, dirIn});
@@ -109,20 +107,20 @@ int processFolder(const std::string& dirIn, const std::string& dirOut) {
   int updated = 0;
   for (const std::string& name : names) {
     stopIfInterrupted();
-    openReportFile(dirIn);
+    openReportFile(dirIn, run.outputs.placer);
     const std::string inPath = joinPath(dirIn, name);
-    printMessage(MessageId::Analysing, {kToolName, name});
+    run.messages.print(MessageId::Analysing, {kToolName, name});
     const std::string outPath = joinPath(dirOut, name);
-    updated += processFdcFile(inPath, outPath);
+    updated += processFdcFile(inPath, outPath, run.outputs);
   }
   // Every output still waiting is placed before the total is told.
-  updated += finishPlacements();
+  updated += run.outputs.placer.finish();
   return finishRun(updated);
 }
 
 }  // namespace
 
-int runTarvexCov(int argc, char** argv) {
+int runTarvexCov(int argc, char** argv, Run& run) {
   ScanContext& ctx = scanContext;
   argc = startTranslation(argc, argv, catalogueDirectory());
   if (answerInfoRequest(argc, argv)) return 0;
@@ -155,7 +153,7 @@ int runTarvexCov(int argc, char** argv) {
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
   stopIfInterrupted();
-  const int updated = processFolder(dirIn, dirOut);
+  const int updated = processFolder(dirIn, dirOut, run);
   unlockFolders(locks);
   return updated;
 }

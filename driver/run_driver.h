@@ -2,5 +2,16 @@
 // rewrite per file, the report file and the total.
 #pragma once
 
+#include "driver/message_queue.h"
+#include "rewriter/file_rewriter.h"
+
+// What a run owns beside the scan context: the queue of messages held back while outputs
+// wait, and the outputs' placer and memory, handed down to each file's rewrite. The entry
+// point keeps it, so that an interrupted run or one out of memory can end its placing.
+struct Run {
+  MessageQueue messages;
+  RunOutputs outputs{messages};
+};
+
 // Runs the tool; returns the number of files updated, or -1 for a rejected version.
-int runTarvexCov(int argc, char** argv);
+int runTarvexCov(int argc, char** argv, Run& run);

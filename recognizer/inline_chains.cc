@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "driver/message_output.h"
+#include "driver/message_queue.h"
 #include "rewriter/decimal_text.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
@@ -65,7 +66,10 @@ void beginChain(const std::string& name, bool announce, OutputStream& out) {
     std::string notice = "ENQUEUE ... [";
     notice += name;
     notice += "]!\n";
-    printRaw(notice);
+    if (ctx.messages != nullptr)
+      ctx.messages->printRaw(notice);
+    else
+      printRaw(notice);
   }
   writeRecord(out, ChainTransitionRecord, {name, id, name, ctx.capsuleName, name});
 }

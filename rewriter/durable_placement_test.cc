@@ -35,6 +35,12 @@ const char kSummary[] =
 std::atomic<bool> syncMayGoOn{true};
 std::atomic<int> syncCalls{0};
 
+// A run's queue and placer.
+struct TestRun {
+  MessageQueue messages;
+  RunOutputs outputs{messages};
+};
+
 struct Folder {
   explicit Folder(int files) {
     for (int i = 0; i < files; ++i) writeFile(in(i), kSection);
@@ -63,12 +69,13 @@ TEST(DurablePlacement, LaterMessagesWaitForTheOutputsBeforeThem) {
     return std::string(to).find("out0") == std::string::npos && platformFileHooks.replace(from, to);
   };
   CapturedMessages captured;
-  int placed = processFdcFile(folder.in(0), folder.out(0));
-  placed += processFdcFile(folder.in(1), folder.out(1));
+  TestRun run;
+  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
+  placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
   // The second file is scanned while the first output waits: its summary is held back.
   EXPECT_EQ(captured.text(), kSummary);
   syncMayGoOn = true;
-  placed += finishPlacements();
+  placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, 1);
   EXPECT_EQ(captured.text(), std::string(kSummary) + "TarvexCov: Unable to create the file " +
                                  folder.out(0) + " !\n" + kSummary);
@@ -90,14 +97,15 @@ TEST(DurablePlacement, ManyFilesWaitForRoomAndKeepTheirOrder) {
     return platformFileHooks.sync(file);
   };
   CapturedMessages captured;
+  TestRun run;
   int placed = 0;
   std::string expected;
   for (int i = 0; i < kFiles; ++i) {
-    printMessage(MessageId::Analysing, {kToolName, std::to_string(i)});
+    run.messages.print(MessageId::Analysing, {kToolName, std::to_string(i)});
     expected += "TarvexCov: analysing " + std::to_string(i) + "\n" + kSummary;
-    placed += processFdcFile(folder.in(i), folder.out(i));
+    placed += processFdcFile(folder.in(i), folder.out(i), run.outputs);
   }
-  placed += finishPlacements();
+  placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, kFiles);
   EXPECT_EQ(syncCalls, kFiles);
   EXPECT_EQ(captured.text(), expected);
@@ -141,17 +149,18 @@ TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
     return platformFileHooks.syncFolder(path);
   };
   CapturedMessages captured;
-  int placed = processFdcFile(folder.in(0), folder.out(0));
-  placed += processFdcFile(folder.in(1), folder.out(1));
+  TestRun run;
+  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
+  placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
   syncMayGoOn = true;  // both outputs are in one group
   while (eventsSoFar().size() < 3) std::this_thread::yield();
   EXPECT_EQ(eventsSoFar(), (std::vector<std::string>{"replace out0.fdc", "replace out1.fdc",
                                                      "sync folder " + folder.dir}));
   // Renamed, but the folder is not synced yet: nothing counts.
-  placed += settlePlacements();
+  placed += run.outputs.placer.settle();
   EXPECT_EQ(placed, 0);
   folderSyncMayGoOn = true;
-  placed += finishPlacements();
+  placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, 2);
   EXPECT_EQ(eventsSoFar().size(), 3u) << "the folder was synced more than once";
 }
@@ -165,10 +174,11 @@ TEST(DurablePlacement, FailedFolderSyncIsToldAndTheFilesCount) {
     return false;
   };
   CapturedMessages captured;
+  TestRun run;
   FILE* diagnostics = std::tmpfile();
   diagnosticOutput = diagnostics;
-  int placed = processFdcFile(folder.in(0), folder.out(0));
-  placed += finishPlacements();
+  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
+  placed += run.outputs.placer.finish();
   diagnosticOutput = stderr;
   EXPECT_EQ(placed, 1);
   EXPECT_EQ(captured.text(), kSummary);

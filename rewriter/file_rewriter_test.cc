@@ -1,5 +1,6 @@
-// The file rewriter: header lines, the FD number of an existing output, the deferred STATE
-// records, and placing sections so that a failure never costs the previous output.
+// The file rewriter with its section loop and output assembly: header lines, the FD number
+// of an existing output, the deferred STATE records, and placing sections so that a failure
+// never costs the previous output.
 #include "rewriter/file_rewriter.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/platform.h"
 #include "rewriter/fdc_records.h"
 #include "rewriter/run_options.h"
+#include "rewriter/section_loop.h"
 #include "tests/support/file_rewrite.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/scratch_files.h"
@@ -94,10 +96,12 @@ TEST(FileRewriter, FdNumberOfTheExistingOutput) {
       {std::string(9999, 'a') + "FD 8\nFD 9\n", "8"},
       {"FD 9999999999\n", "9999999999"},
   };
+  MessageQueue messages;
+  DurablePlacer placer(messages);
   for (const Case& c : cases) {
     fs::remove(path);
     if (c.content) writeFile(path, *c.content);
-    EXPECT_EQ(readFdNumber(path), c.number) << c.content.value_or("(no file)");
+    EXPECT_EQ(readFdNumber(path, placer), c.number) << c.content.value_or("(no file)");
   }
   fs::remove_all(dir);
 }
