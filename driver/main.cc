@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     run.outputs.placer.finish();
     discardReportFile();
     stopTranslation();
-    noteNothingDone("out of memory");
-    return runExitStatus(-1);
+    noteNothingDone(run.status, "out of memory");
+    return runExitStatus(run.status, -1);
   }
   // An interrupt that came once nothing was left to stop: the work is done, but the caller
   // (a shell loop, a build) still learns that the tool was interrupted.
@@ -49,5 +49,5 @@ int main(int argc, char** argv) {
     endByInterrupt();
   }
   stopTranslation();
-  return runExitStatus(count);
+  return runExitStatus(run.status, count);
 }

@@ -7,6 +7,8 @@
 // Global by design: the translation in force, set once by the translation library at
 // start-up and read by every message wherever it is printed.
 MessageTranslator messageTranslator = nullptr;
+// Global by design: the process's standard output, which every message reaches from any
+// depth; only tests and the fuzz target point it elsewhere.
 FILE* messageOutput = stdout;
 
 namespace {

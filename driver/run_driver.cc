@@ -41,12 +41,12 @@ constexpr VersionRejection kVersionRejections[] = {
 };
 
 // Shows why the version is rejected; false when it is accepted.
-bool rejectVersion(VersionVerdict verdict, const std::string& version) {
+bool rejectVersion(VersionVerdict verdict, const std::string& version, StrictStatus& status) {
   for (const VersionRejection& rejection : kVersionRejections) {
     if (rejection.verdict != verdict) continue;
     printMessage(rejection.message, {kToolName});
     std::fflush(messageOutput);
-    noteNothingDone("the version " + version + " is rejected");
+    noteNothingDone(status, "the version " + version + " is rejected");
     return true;
   }
   return false;
@@ -101,7 +101,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
   const std::vector<std::string> names = findFdcFiles(dirIn);
   if (names.empty()) {
     printMessage(MessageId::NoFdcFile, {kToolName, dirIn});
-    noteNothingDone("no FDC file found in " + dirIn);
+    noteNothingDone(run.status, "no FDC file found in " + dirIn);
     return finishRun(0);
   }
   int updated = 0;
@@ -128,13 +128,13 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   // after it.
   int first = 1;
   if (argc >= 2 && std::string_view(argv[1]) == "--strict") {
-    strictRun = true;
+    run.status.strict = true;
     first = 2;
   }
   if (argc - first != 3) {
     printMessage(MessageId::Usage, {});
-    noteNothingDone("wrong arguments: <dir in> <dir out> <version> expected, " +
-                    std::to_string(argc - first) + " given");
+    noteNothingDone(run.status, "wrong arguments: <dir in> <dir out> <version> expected, " +
+                                    std::to_string(argc - first) + " given");
     return finishRun(0);
   }
   const std::string dirIn = argv[first];
@@ -144,11 +144,11 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   printMessage(MessageId::OutputDirectory, {kToolName, dirOut});
 
   MarkerDialect dialect = MarkerDialect::ElementMarkers;
-  if (rejectVersion(checkVersion(version, dialect), version)) return -1;
+  if (rejectVersion(checkVersion(version, dialect), version, run.status)) return -1;
   ctx.generatorVersion = version;
   ctx.dialect = dialect;
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
-  if (strictRun) noteUnusableFolders(dirIn, dirOut);
+  if (run.status.strict) noteUnusableFolders(run.status, dirIn, dirOut);
 
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
