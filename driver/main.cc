@@ -4,7 +4,6 @@
 #include <new>
 
 #include "driver/message_output.h"
-#include "driver/report_file.h"
 #include "driver/run_driver.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
     // report takes its final name and no total is told; standard output ends with the
     // complete messages printed so far. Then the tool ends as the interrupt ends a program.
     run.outputs.placer.abandon();
-    discardReportFile();
+    run.report.discard();
     std::fflush(messageOutput);
     endByInterrupt();
   } catch (const std::bad_alloc&) {
@@ -37,10 +36,10 @@ int main(int argc, char** argv) {
     emptyList(scanContext.stateList);
     emptyList(scanContext.transitionList);
     run.outputs.placer.finish();
-    discardReportFile();
+    run.report.discard();
     stopTranslation();
     noteNothingDone(run.status, "out of memory");
-    return runExitStatus(run.status, -1);
+    return runExitStatus(run.status, run.messages, -1);
   }
   // An interrupt that came once nothing was left to stop: the work is done, but the caller
   // (a shell loop, a build) still learns that the tool was interrupted.
@@ -49,5 +48,5 @@ int main(int argc, char** argv) {
     endByInterrupt();
   }
   stopTranslation();
-  return runExitStatus(run.status, count);
+  return runExitStatus(run.status, run.messages, count);
 }

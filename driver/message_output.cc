@@ -1,8 +1,8 @@
-// Message output: translation, placeholder filling on bytes, and the two destinations.
+// Message output: translation, placeholder filling on bytes, standard output and the
+// diagnostic beside a message.
 #include "driver/message_output.h"
 
 #include "driver/diagnostics.h"
-#include "driver/report_file.h"
 
 // Global by design: the translation in force, set once by the translation library at
 // start-up and read by every message wherever it is printed.
@@ -10,12 +10,6 @@ MessageTranslator messageTranslator = nullptr;
 // Global by design: the process's standard output, which every message reaches from any
 // depth; only tests and the fuzz target point it elsewhere.
 FILE* messageOutput = stdout;
-
-namespace {
-// Global by design: the counts of one process's run, read by its exit status once the run
-// has ended (main); per message number, the numbers are small.
-int printedCounts[kMessageIdLimit] = {};
-}  // namespace
 
 std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args) {
   auto isPlaceholder = [&](size_t i) {
@@ -49,18 +43,9 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
   return fillPlaceholders(text, args);
 }
 
-std::string takeMessage(MessageId id, std::initializer_list<MessageArg> args) {
-  ++printedCounts[static_cast<int>(id)];
-  return composeMessage(id, args);
-}
-
 void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
-  const std::string text = takeMessage(id, args);
-  printRaw(text);
-  if (catalogueEntry(id).toReport) writeToReport(text);
+  printRaw(composeMessage(id, args));
 }
-
-int timesPrinted(MessageId id) { return printedCounts[static_cast<int>(id)]; }
 
 void printRaw(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), messageOutput);

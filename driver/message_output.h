@@ -1,7 +1,7 @@
 // The one way the tool shows text: translate the message, fill its placeholders with the
-// arguments as raw bytes, write it to standard output and, for some messages, the report.
-// What is shown here goes out at once; a run that holds messages back while outputs wait
-// prints through its queue (driver/message_queue.h), which comes here when it lets them go.
+// arguments as raw bytes, and write it to standard output at once. The messages of a run's
+// files, which go to its report too, are counted and held back while outputs wait, go
+// through the run's queue (driver/message_queue.h), which composes them here.
 #pragma once
 
 #include <cstdint>
@@ -41,17 +41,8 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
 // placeholder still unfilled. Argument bytes are never searched for placeholders.
 std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args);
 
-// Writes the message to the message output and, when the catalogue says so and a report
-// file is open, to the report file.
+// Writes the message to the message output.
 void printMessage(MessageId id, std::initializer_list<MessageArg> args);
-
-// The message as printMessage would write it, counted as printed: for a message that is held
-// back and written later.
-std::string takeMessage(MessageId id, std::initializer_list<MessageArg> args);
-
-// How many times the message was printed in this run (printMessage or takeMessage), held-back
-// messages included: what a run's status reads to tell whether any file failed.
-int timesPrinted(MessageId id);
 
 // Writes bytes straight to the message output, untranslated.
 void printRaw(std::string_view bytes);

@@ -39,26 +39,30 @@ TEST(MessageOutput, PlaceholdersAreFilledOnceFromRawBytes) {
   }
 }
 
+// The summary goes to the report also when it was held back while an output waited.
 TEST(MessageOutput, SummaryAndTotalAlsoGoToTheOpenReport) {
   CapturedMessages captured;
   std::string dir = (fs::temp_directory_path() / "tarvexcov-report-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  MessageQueue messages;
+  ReportFile reportFile;
+  MessageQueue messages(reportFile);
   DurablePlacer placer(messages);
-  openReportFile(dir, placer);
-  printMessage(MessageId::Analysing, {kToolName, "a.fdc"});
-  printMessage(MessageId::SectionSummary, {kToolName, uint64_t{1}, uint64_t{2}, uint64_t{3},
-                                           uint64_t{4}, uint64_t{65536}, uint64_t{6},
-                                           uint64_t{7}});
-  printMessage(MessageId::FilesUpdated, {kToolName, int64_t{-1}});
-  closeReportFile();
+  reportFile.open(dir, placer);
+  messages.print(MessageId::Analysing, {kToolName, "a.fdc"});
+  messages.holdBehindNewOutput();
+  messages.print(MessageId::SectionSummary, {kToolName, uint64_t{1}, uint64_t{2}, uint64_t{3},
+                                             uint64_t{4}, uint64_t{65536}, uint64_t{6},
+                                             uint64_t{7}});
+  messages.releaseOldest();
+  messages.print(MessageId::FilesUpdated, {kToolName, int64_t{-1}});
+  reportFile.close();
   const std::string summary =
       "TarvexCov: Finding\n1 Operation(s)\n2 State(s)\n-> 3 EntryAction(s)\n,-> 4 "
       "ExitAction(s)\n65536 Transition(s)\n -> 6 Guard(s) \n7 ChoicePoint(s)\n";
   const std::string total = "TarvexCov: -1 FDC Files updated\n";
   EXPECT_EQ(captured.text(), "TarvexCov: analysing a.fdc\n" + summary + total);
-  std::ifstream reportFile(fs::path(dir) / kReportFinalName, std::ios::binary);
-  const std::string report{std::istreambuf_iterator<char>(reportFile), {}};
+  std::ifstream written(fs::path(dir) / kReportFinalName, std::ios::binary);
+  const std::string report{std::istreambuf_iterator<char>(written), {}};
   EXPECT_EQ(report, summary + total);
   EXPECT_FALSE(fs::exists(fs::path(dir) / kReportWorkingName));
   fs::remove_all(dir);
@@ -75,17 +79,18 @@ TEST(MessageOutput, UsageEndsWithoutLineFeed) {
 // placed counts when it is printed, not again when it is written out.
 TEST(MessageOutput, EachPrintedMessageCountsOnceHeldBackOrNot) {
   CapturedMessages captured;
-  const int before = timesPrinted(MessageId::CannotCreateFile);
-  const int otherBefore = timesPrinted(MessageId::CannotOpenFile);
-  MessageQueue queue;
+  ReportFile report;
+  MessageQueue queue(report);
   queue.print(MessageId::CannotCreateFile, {kToolName, "out/a.fdc"});
   queue.holdBehindNewOutput();
   queue.print(MessageId::CannotCreateFile, {kToolName, "out/b.fdc"});
-  EXPECT_EQ(timesPrinted(MessageId::CannotCreateFile), before + 2);
+  EXPECT_EQ(queue.timesPrinted(MessageId::CannotCreateFile), 2);
+  queue.printBeforeHeld(MessageId::CannotCreateFile, {kToolName, "out/c.fdc"});
   queue.releaseOldest();
-  EXPECT_EQ(timesPrinted(MessageId::CannotCreateFile), before + 2);
-  EXPECT_EQ(timesPrinted(MessageId::CannotOpenFile), otherBefore);
+  EXPECT_EQ(queue.timesPrinted(MessageId::CannotCreateFile), 3);
+  EXPECT_EQ(queue.timesPrinted(MessageId::CannotOpenFile), 0);
   EXPECT_EQ(captured.text(), "TarvexCov: Unable to create the file out/a.fdc !\n"
+                             "TarvexCov: Unable to create the file out/c.fdc !\n"
                              "TarvexCov: Unable to create the file out/b.fdc !\n");
 }
 
@@ -97,7 +102,8 @@ TEST(MessageOutput, HeldDiagnosticsFollowTheirMessages) {
   FILE* previousDiagnostics = diagnosticOutput;
   messageOutput = both;
   diagnosticOutput = both;
-  MessageQueue queue;
+  ReportFile report;
+  MessageQueue queue(report);
   queue.holdBehindNewOutput();
   queue.print(MessageId::CannotCreateTemporary, {kToolName});
   queue.printFileDiagnostic("out/b.fd_", "Too many open files");

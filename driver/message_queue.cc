@@ -6,16 +6,30 @@
 #include "driver/diagnostics.h"
 #include "driver/report_file.h"
 
+std::string MessageQueue::take(MessageId id, std::initializer_list<MessageArg> args) {
+  ++printedCounts_[static_cast<int>(id)];
+  return composeMessage(id, args);
+}
+
+void MessageQueue::show(MessageId id, const std::string& text) {
+  ::printRaw(text);
+  if (catalogueEntry(id).toReport) report_.write(text);
+}
+
 void MessageQueue::print(MessageId id, std::initializer_list<MessageArg> args) {
+  const std::string text = take(id, args);
   if (blocks_.empty()) {
-    printMessage(id, args);
+    show(id, text);
     return;
   }
-  const std::string text = takeMessage(id, args);
   Block& block = blocks_.back();
   block.output += text;
   // Taken for the report only while it is open, as it would have been written.
-  if (catalogueEntry(id).toReport && reportIsOpen()) block.report += text;
+  if (catalogueEntry(id).toReport && report_.isOpen()) block.report += text;
+}
+
+void MessageQueue::printBeforeHeld(MessageId id, std::initializer_list<MessageArg> args) {
+  show(id, take(id, args));
 }
 
 void MessageQueue::printRaw(std::string_view bytes) {
@@ -49,7 +63,7 @@ void MessageQueue::releaseOldest() {
     printDiagnostic(diagnostic.text);
   }
   std::fwrite(block.output.data() + written, 1, block.output.size() - written, messageOutput);
-  writeToReport(block.report);
+  report_.write(block.report);
 }
 
 void MessageQueue::dropAll() { blocks_.clear(); }

@@ -8,7 +8,6 @@
 
 #include "driver/diagnostics.h"
 #include "driver/message_output.h"
-#include "driver/report_file.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "driver/version_check.h"
@@ -89,9 +88,9 @@ void announceFolderWait(const std::string& dir) {
   printDiagnostic("waiting for another run on " + dir + " to finish");
 }
 
-int finishRun(int updated) {
-  printMessage(MessageId::FilesUpdated, {kToolName, int64_t{updated}});
-  closeReportFile();
+int finishRun(int updated, Run& run) {
+  run.messages.print(MessageId::FilesUpdated, {kToolName, int64_t{updated}});
+  run.report.close();
   std::fflush(messageOutput);
   return updated;
 }
@@ -102,12 +101,12 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
   if (names.empty()) {
     printMessage(MessageId::NoFdcFile, {kToolName, dirIn});
     noteNothingDone(run.status, "no FDC file found in " + dirIn);
-    return finishRun(0);
+    return finishRun(0, run);
   }
   int updated = 0;
   for (const std::string& name : names) {
     stopIfInterrupted();
-    openReportFile(dirIn, run.outputs.placer);
+    run.report.open(dirIn, run.outputs.placer);
     const std::string inPath = joinPath(dirIn, name);
     run.messages.print(MessageId::Analysing, {kToolName, name});
     const std::string outPath = joinPath(dirOut, name);
@@ -115,7 +114,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
   }
   // Every output still waiting is placed before the total is told.
   updated += run.outputs.placer.finish();
-  return finishRun(updated);
+  return finishRun(updated, run);
 }
 
 }  // namespace
@@ -135,7 +134,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
     printMessage(MessageId::Usage, {});
     noteNothingDone(run.status, "wrong arguments: <dir in> <dir out> <version> expected, " +
                                     std::to_string(argc - first) + " given");
-    return finishRun(0);
+    return finishRun(0, run);
   }
   const std::string dirIn = argv[first];
   const std::string dirOut = argv[first + 1];

@@ -3,15 +3,17 @@
 #pragma once
 
 #include "driver/message_queue.h"
+#include "driver/report_file.h"
 #include "driver/strict_status.h"
 #include "rewriter/file_rewriter.h"
 
-// What a run owns beside the scan context: the queue of messages held back while outputs
-// wait, the outputs' placer and memory, handed down to each file's rewrite, and what its
+// What a run owns beside the scan context: its report, its messages (held back while outputs
+// wait), the outputs' placer and memory, handed down to each file's rewrite, and what its
 // exit status reads. The entry point keeps it, so that an interrupted run or one out of
 // memory can end its placing, and so that the status is told once the run has ended.
 struct Run {
-  MessageQueue messages;
+  ReportFile report;
+  MessageQueue messages{report};
   RunOutputs outputs{messages};
   StrictStatus status;
 };

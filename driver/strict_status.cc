@@ -1,9 +1,8 @@
 // The strict status: the notes of a run that could do nothing, and the count of the failure
-// messages that the message output has shown, held-back ones included.
+// messages that the run printed, held-back ones included.
 #include "driver/strict_status.h"
 
 #include "driver/diagnostics.h"
-#include "driver/message_output.h"
 #include "platform/platform.h"
 
 namespace {
@@ -30,15 +29,15 @@ void noteUnusableFolders(StrictStatus& status, const std::string& dirIn,
     noteNothingDone(status, "output folder " + dirOut + ": " + outProblem);
 }
 
-int runExitStatus(const StrictStatus& status, int count) {
+int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int count) {
   if (!status.strict) return exitStatusFor(count);
   if (status.nothingDone) {
     printDiagnostic(status.reason);
     return 2;
   }
-  const int unread = timesPrinted(MessageId::CannotOpenFile);
+  const int unread = messages.timesPrinted(MessageId::CannotOpenFile);
   const int unwritten =
-      timesPrinted(MessageId::CannotCreateTemporary) + timesPrinted(MessageId::CannotCreateFile);
+      messages.timesPrinted(MessageId::CannotCreateTemporary) + messages.timesPrinted(MessageId::CannotCreateFile);
   if (unread + unwritten == 0) return 0;
   std::string reason = "not every file was converted:";
   if (unread > 0) reason += " " + failures(unread, "read");

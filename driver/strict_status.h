@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "driver/message_queue.h"
+
 // What the status of one run reads besides the counts of the messages printed; the run owns
 // it.
 struct StrictStatus {
@@ -23,5 +25,6 @@ void noteUnusableFolders(StrictStatus& status, const std::string& dirIn,
                          const std::string& dirOut);
 
 // The process exit status for the run whose count of updated files (-1 after a rejected
-// version or no memory) is `count`; in a strict run it also tells why it is not 0.
-int runExitStatus(const StrictStatus& status, int count);
+// version or no memory) is `count` and whose messages were `messages`; in a strict run it
+// also tells why it is not 0.
+int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int count);

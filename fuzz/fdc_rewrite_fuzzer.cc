@@ -22,6 +22,7 @@
 
 #include "driver/message_output.h"
 #include "driver/message_queue.h"
+#include "driver/report_file.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
 #include "rewriter/line_reader.h"
@@ -72,7 +73,8 @@ Rewrite rewriteOnce(const std::string& input, bool hadEarlier) {
   Rewrite got;
   {
     // A run's queue and placer of its own for each rewrite.
-    MessageQueue queue;
+    ReportFile report;
+    MessageQueue queue(report);
     RunOutputs outputs(queue);
     got.written = processFdcFile(inPath, outPath, outputs);
     got.written += outputs.placer.finish();

@@ -177,7 +177,7 @@ int DurablePlacer::settleOldest() {
   const bool placed = job.placed;
   // Everything before this output is shown already: its verdict goes straight out.
   if (!placed) {
-    printMessage(MessageId::CannotCreateFile, {kToolName, job.to});
+    messages_.printBeforeHeld(MessageId::CannotCreateFile, {kToolName, job.to});
     printFileDiagnostic(job.failedPath, job.replaced
                                             ? "replaced by another program, not moved into place"
                                             : systemReason(job.error));

@@ -16,6 +16,7 @@
 
 #include "driver/diagnostics.h"
 #include "driver/message_output.h"
+#include "driver/report_file.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
 #include "tests/support/scan_harness.h"
@@ -37,7 +38,8 @@ std::atomic<int> syncCalls{0};
 
 // A run's queue and placer.
 struct TestRun {
-  MessageQueue messages;
+  ReportFile report;
+  MessageQueue messages{report};
   RunOutputs outputs{messages};
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "driver/report_file.h"
 #include "platform/platform.h"
 #include "rewriter/fdc_records.h"
 #include "rewriter/run_options.h"
@@ -96,7 +97,8 @@ TEST(FileRewriter, FdNumberOfTheExistingOutput) {
       {std::string(9999, 'a') + "FD 8\nFD 9\n", "8"},
       {"FD 9999999999\n", "9999999999"},
   };
-  MessageQueue messages;
+  ReportFile report;
+  MessageQueue messages(report);
   DurablePlacer placer(messages);
   for (const Case& c : cases) {
     fs::remove(path);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 
+#include "driver/report_file.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
 #include "tests/support/scan_harness.h"
@@ -14,7 +15,8 @@ RewriteOutcome rewriteFile(const std::string& inPath, const std::string& outPath
   RewriteOutcome outcome;
   {
     CapturedMessages captured;
-    MessageQueue messages;
+    ReportFile report;
+    MessageQueue messages(report);
     RunOutputs outputs(messages);
     try {
       outcome.written = processFdcFile(inPath, outPath, outputs);
