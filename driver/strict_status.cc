@@ -37,7 +37,8 @@ int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int 
   }
   const int unread = messages.timesPrinted(MessageId::CannotOpenFile);
   const int unwritten =
-      messages.timesPrinted(MessageId::CannotCreateTemporary) + messages.timesPrinted(MessageId::CannotCreateFile);
+      messages.timesPrinted(MessageId::CannotCreateTemporary) +
+      messages.timesPrinted(MessageId::CannotCreateFile);
   if (unread + unwritten == 0) return 0;
   std::string reason = "not every file was converted:";
   if (unread > 0) reason += " " + failures(unread, "read");

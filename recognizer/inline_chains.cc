@@ -104,7 +104,8 @@ void handleLegacyChainLine(std::string_view& line, OutputStream& out) {
 
 void handleChainLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
-  if (size_t sum = takeChainBranchId(line); sum != std::string_view::npos) line = line.substr(0, sum);
+  if (size_t sum = takeChainBranchId(line); sum != std::string_view::npos)
+    line = line.substr(0, sum);
   if (contains(line, CommentStart)) {
     if (std::optional<std::string> name = cutDelimited(line, ChainTransitionTag, "'"))
       ctx.chainName = std::move(name);

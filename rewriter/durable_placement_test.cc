@@ -25,7 +25,8 @@
 namespace {
 
 const char kSection[] =
-    "VE 3\nFD 42\n@RIK\n   (\"&Functions\"=0,\n    \"-&Exits\"=1),\n    \"Functions and exits\"=0),\n"
+    "VE 3\nFD 42\n@RIK\n   (\"&Functions\"=0,\n    \"-&Exits\"=1),\n"
+    "    \"Functions and exits\"=0),\n"
     "NODE TYPE=FILE NAME=\"a.cpp\"@@ALT@//{{{ZMT classifier 'M::Cap'\n"
     "//{{{ZMT state 'S1'\n@BRANCH MARK=TB ID=5 SUM=0@{\n}@/BRANCH@@/NODE@\n";
 

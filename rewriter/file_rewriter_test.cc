@@ -318,8 +318,9 @@ TEST(FileRewriter, NoScanOptionChangesTheOutput) {
   const std::string inputs[] = {
       sectionText("VE 3\n") + sectionText("VE 4\n"),
       longSection + sectionText("VE 5\n"),
-      longSection + std::string(25000, 'x') + "\n//{{{ZMT exit 'E'\n@BRANCH MARK=TB ID=3 SUM=0@{\n" +
-          std::string(12000, 'y') + "\n}@/BRANCH@@/NODE@\n" + std::string(10005, 'z'),
+      longSection + std::string(25000, 'x') +
+          "\n//{{{ZMT exit 'E'\n@BRANCH MARK=TB ID=3 SUM=0@{\n" + std::string(12000, 'y') +
+          "\n}@/BRANCH@@/NODE@\n" + std::string(10005, 'z'),
   };
   struct Way { ScanMode scan; size_t buffer, memory; };
   const Way ways[] = {{ScanMode::Plain, 1 << 16, 4 << 20}, {ScanMode::Fast, 37, 300},
