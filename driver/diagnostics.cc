@@ -3,6 +3,8 @@
 
 #include <string>
 
+// Global by design: the process's standard error, which any step may write to; only tests
+// point it elsewhere.
 FILE* diagnosticOutput = stderr;
 
 void printDiagnostic(std::string_view text) {

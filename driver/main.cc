@@ -4,12 +4,10 @@
 #include <new>
 
 #include "driver/message_output.h"
-#include "driver/report_file.h"
 #include "driver/run_driver.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "platform/platform.h"
-#include "rewriter/durable_placement.h"
 #include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
 
@@ -17,15 +15,16 @@ int main(int argc, char** argv) {
   int count = -1;
   readRunOptions();
   startInterruptWatch();
+  Run run;
   try {
-    count = runTarvexCov(argc, argv);
+    count = runTarvexCov(argc, argv, run);
   } catch (const RunInterrupted&) {
     // Interrupted: the file in progress went with its temporary and working files as the
     // scan unwound; outputs already being placed are finished, the others removed. No
     // report takes its final name and no total is told; standard output ends with the
     // complete messages printed so far. Then the tool ends as the interrupt ends a program.
-    abandonPlacements();
-    discardReportFile();
+    run.outputs.placer.abandon();
+    run.report.discard();
     std::fflush(messageOutput);
     endByInterrupt();
   } catch (const std::bad_alloc&) {
@@ -36,11 +35,11 @@ int main(int argc, char** argv) {
     // memory, are let go first so that this clean-up has room.
     emptyList(scanContext.stateList);
     emptyList(scanContext.transitionList);
-    finishPlacements();
-    discardReportFile();
+    run.outputs.placer.finish();
+    run.report.discard();
     stopTranslation();
-    noteNothingDone("out of memory");
-    return runExitStatus(-1);
+    noteNothingDone(run.status, "out of memory");
+    return runExitStatus(run.status, run.messages, -1);
   }
   // An interrupt that came once nothing was left to stop: the work is done, but the caller
   // (a shell loop, a build) still learns that the tool was interrupted.
@@ -49,5 +48,5 @@ int main(int argc, char** argv) {
     endByInterrupt();
   }
   stopTranslation();
-  return runExitStatus(count);
+  return runExitStatus(run.status, run.messages, count);
 }

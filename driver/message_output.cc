@@ -1,19 +1,15 @@
-// Message output: translation, placeholder filling on bytes, and the two destinations.
+// Message output: translation, placeholder filling on bytes, standard output and the
+// diagnostic beside a message.
 #include "driver/message_output.h"
 
-#include <vector>
-
 #include "driver/diagnostics.h"
-#include "driver/report_file.h"
 
+// Global by design: the translation in force, set once by the translation library at
+// start-up and read by every message wherever it is printed.
 MessageTranslator messageTranslator = nullptr;
+// Global by design: the process's standard output, which every message reaches from any
+// depth; only tests and the fuzz target point it elsewhere.
 FILE* messageOutput = stdout;
-HeldMessages* heldMessages = nullptr;
-
-namespace {
-// Per message number; the numbers are small.
-int printedCounts[kMessageIdLimit] = {};
-}  // namespace
 
 std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args) {
   auto isPlaceholder = [&](size_t i) {
@@ -48,46 +44,22 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
 }
 
 void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
-  ++printedCounts[static_cast<int>(id)];
-  std::string text = composeMessage(id, args);
-  printRaw(text);
-  if (!catalogueEntry(id).toReport) return;
-  if (heldMessages == nullptr)
-    writeToReport(text);
-  else if (reportIsOpen())
-    heldMessages->report += text;
+  printRaw(composeMessage(id, args));
 }
-
-int timesPrinted(MessageId id) { return printedCounts[static_cast<int>(id)]; }
 
 void printRaw(std::string_view bytes) {
-  if (heldMessages != nullptr)
-    heldMessages->output += bytes;
-  else
-    std::fwrite(bytes.data(), 1, bytes.size(), messageOutput);
+  std::fwrite(bytes.data(), 1, bytes.size(), messageOutput);
 }
 
-void writeHeldMessages(const HeldMessages& held) {
-  size_t written = 0;
-  for (const HeldDiagnostic& diagnostic : held.diagnostics) {
-    std::fwrite(held.output.data() + written, 1, diagnostic.after - written, messageOutput);
-    written = diagnostic.after;
-    std::fflush(messageOutput);
-    printDiagnostic(diagnostic.text);
-  }
-  std::fwrite(held.output.data() + written, 1, held.output.size() - written, messageOutput);
-  writeToReport(held.report);
-}
-
-void printFileDiagnostic(std::string_view path, std::string_view reason) {
+std::string fileDiagnosticText(std::string_view path, std::string_view reason) {
   std::string text(path);
   text.append(": ");
   text.append(reason);
-  if (heldMessages != nullptr) {
-    heldMessages->diagnostics.push_back(HeldDiagnostic{heldMessages->output.size(), text});
-    return;
-  }
+  return text;
+}
+
+void printFileDiagnostic(std::string_view path, std::string_view reason) {
   // Standard output may be buffered: the messages before it go out first.
   std::fflush(messageOutput);
-  printDiagnostic(text);
+  printDiagnostic(fileDiagnosticText(path, reason));
 }

@@ -1,5 +1,7 @@
 // The one way the tool shows text: translate the message, fill its placeholders with the
-// arguments as raw bytes, write it to standard output and, for some messages, the report.
+// arguments as raw bytes, and write it to standard output at once. The messages of a run's
+// files, which go to its report too, are counted and held back while outputs wait, go
+// through the run's queue (driver/message_queue.h), which composes them here.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "driver/message_catalogue.h"
 
@@ -33,28 +34,6 @@ extern MessageTranslator messageTranslator;
 // Where messages go; standard output unless a test redirects it.
 extern FILE* messageOutput;
 
-// A diagnostic held with the messages: its line, and how many bytes of the held message
-// output come before it.
-struct HeldDiagnostic {
-  size_t after = 0;
-  std::string text;
-};
-
-// Messages held back while earlier outputs wait to be placed: the bytes for the message
-// output, those for the report (taken only while the report is open, as they would have
-// been written), and the diagnostics that go with them.
-struct HeldMessages {
-  std::string output;
-  std::string report;
-  std::vector<HeldDiagnostic> diagnostics;
-};
-
-// While set, messages are kept there instead of written.
-extern HeldMessages* heldMessages;
-
-// Writes held messages to their destinations now.
-void writeHeldMessages(const HeldMessages& held);
-
 // The message text with its placeholders filled, as printMessage would write it.
 std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args);
 
@@ -62,17 +41,15 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
 // placeholder still unfilled. Argument bytes are never searched for placeholders.
 std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args);
 
-// Writes the message to the message output and, when the catalogue says so and a report
-// file is open, to the report file.
+// Writes the message to the message output.
 void printMessage(MessageId id, std::initializer_list<MessageArg> args);
-
-// How many times printMessage has shown the message in this run, held-back messages
-// included: what a run's status reads to tell whether any file failed.
-int timesPrinted(MessageId id);
 
 // Writes bytes straight to the message output, untranslated.
 void printRaw(std::string_view bytes);
 
-// The diagnostic beside the message just printed, "<path>: <reason>" on standard error: after
-// the messages before it, and held with them while they are held.
+// The diagnostic line beside a message, "<path>: <reason>".
+std::string fileDiagnosticText(std::string_view path, std::string_view reason);
+
+// The diagnostic beside the message just printed, "<path>: <reason>" on standard error, after
+// the messages before it.
 void printFileDiagnostic(std::string_view path, std::string_view reason);

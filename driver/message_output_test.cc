@@ -1,5 +1,5 @@
-// Message output: placeholders filled on bytes, report copies, the catalogue keys, and the
-// diagnostics held with messages.
+// Message output and the run's queue: placeholders filled on bytes, report copies, the
+// catalogue keys, and the messages and diagnostics held back and let go.
 #include "driver/message_output.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <iterator>
 
 #include "driver/diagnostics.h"
+#include "driver/message_queue.h"
 #include "driver/report_file.h"
+#include "rewriter/durable_placement.h"
 #include "tests/support/scan_harness.h"
 
 namespace fs = std::filesystem;
@@ -37,24 +39,30 @@ TEST(MessageOutput, PlaceholdersAreFilledOnceFromRawBytes) {
   }
 }
 
+// The summary goes to the report also when it was held back while an output waited.
 TEST(MessageOutput, SummaryAndTotalAlsoGoToTheOpenReport) {
   CapturedMessages captured;
   std::string dir = (fs::temp_directory_path() / "tarvexcov-report-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  openReportFile(dir);
-  printMessage(MessageId::Analysing, {kToolName, "a.fdc"});
-  printMessage(MessageId::SectionSummary, {kToolName, uint64_t{1}, uint64_t{2}, uint64_t{3},
-                                           uint64_t{4}, uint64_t{65536}, uint64_t{6},
-                                           uint64_t{7}});
-  printMessage(MessageId::FilesUpdated, {kToolName, int64_t{-1}});
-  closeReportFile();
+  ReportFile reportFile;
+  MessageQueue messages(reportFile);
+  DurablePlacer placer(messages);
+  reportFile.open(dir, placer);
+  messages.print(MessageId::Analysing, {kToolName, "a.fdc"});
+  messages.holdBehindNewOutput();
+  messages.print(MessageId::SectionSummary, {kToolName, uint64_t{1}, uint64_t{2}, uint64_t{3},
+                                             uint64_t{4}, uint64_t{65536}, uint64_t{6},
+                                             uint64_t{7}});
+  messages.releaseOldest();
+  messages.print(MessageId::FilesUpdated, {kToolName, int64_t{-1}});
+  reportFile.close();
   const std::string summary =
       "TarvexCov: Finding\n1 Operation(s)\n2 State(s)\n-> 3 EntryAction(s)\n,-> 4 "
       "ExitAction(s)\n65536 Transition(s)\n -> 6 Guard(s) \n7 ChoicePoint(s)\n";
   const std::string total = "TarvexCov: -1 FDC Files updated\n";
   EXPECT_EQ(captured.text(), "TarvexCov: analysing a.fdc\n" + summary + total);
-  std::ifstream reportFile(fs::path(dir) / kReportFinalName, std::ios::binary);
-  const std::string report{std::istreambuf_iterator<char>(reportFile), {}};
+  std::ifstream written(fs::path(dir) / kReportFinalName, std::ios::binary);
+  const std::string report{std::istreambuf_iterator<char>(written), {}};
   EXPECT_EQ(report, summary + total);
   EXPECT_FALSE(fs::exists(fs::path(dir) / kReportWorkingName));
   fs::remove_all(dir);
@@ -71,18 +79,18 @@ TEST(MessageOutput, UsageEndsWithoutLineFeed) {
 // placed counts when it is printed, not again when it is written out.
 TEST(MessageOutput, EachPrintedMessageCountsOnceHeldBackOrNot) {
   CapturedMessages captured;
-  const int before = timesPrinted(MessageId::CannotCreateFile);
-  const int otherBefore = timesPrinted(MessageId::CannotOpenFile);
-  printMessage(MessageId::CannotCreateFile, {kToolName, "out/a.fdc"});
-  HeldMessages held;
-  heldMessages = &held;
-  printMessage(MessageId::CannotCreateFile, {kToolName, "out/b.fdc"});
-  heldMessages = nullptr;
-  EXPECT_EQ(timesPrinted(MessageId::CannotCreateFile), before + 2);
-  writeHeldMessages(held);
-  EXPECT_EQ(timesPrinted(MessageId::CannotCreateFile), before + 2);
-  EXPECT_EQ(timesPrinted(MessageId::CannotOpenFile), otherBefore);
+  ReportFile report;
+  MessageQueue queue(report);
+  queue.print(MessageId::CannotCreateFile, {kToolName, "out/a.fdc"});
+  queue.holdBehindNewOutput();
+  queue.print(MessageId::CannotCreateFile, {kToolName, "out/b.fdc"});
+  EXPECT_EQ(queue.timesPrinted(MessageId::CannotCreateFile), 2);
+  queue.printBeforeHeld(MessageId::CannotCreateFile, {kToolName, "out/c.fdc"});
+  queue.releaseOldest();
+  EXPECT_EQ(queue.timesPrinted(MessageId::CannotCreateFile), 3);
+  EXPECT_EQ(queue.timesPrinted(MessageId::CannotOpenFile), 0);
   EXPECT_EQ(captured.text(), "TarvexCov: Unable to create the file out/a.fdc !\n"
+                             "TarvexCov: Unable to create the file out/c.fdc !\n"
                              "TarvexCov: Unable to create the file out/b.fdc !\n");
 }
 
@@ -94,14 +102,15 @@ TEST(MessageOutput, HeldDiagnosticsFollowTheirMessages) {
   FILE* previousDiagnostics = diagnosticOutput;
   messageOutput = both;
   diagnosticOutput = both;
-  HeldMessages held;
-  heldMessages = &held;
-  printMessage(MessageId::CannotCreateTemporary, {kToolName});
-  printFileDiagnostic("out/b.fd_", "Too many open files");
-  printMessage(MessageId::Analysing, {kToolName, "c.fdc"});
-  heldMessages = nullptr;
+  ReportFile report;
+  MessageQueue queue(report);
+  queue.holdBehindNewOutput();
+  queue.print(MessageId::CannotCreateTemporary, {kToolName});
+  queue.printFileDiagnostic("out/b.fd_", "Too many open files");
+  queue.print(MessageId::Analysing, {kToolName, "c.fdc"});
   EXPECT_EQ(std::ftell(both), 0L) << "written while held";
-  writeHeldMessages(held);
+  const size_t held = queue.heldBytes();
+  queue.releaseOldest();
   std::fflush(both);
   messageOutput = previousMessages;
   diagnosticOutput = previousDiagnostics;
@@ -113,7 +122,8 @@ TEST(MessageOutput, HeldDiagnosticsFollowTheirMessages) {
             "TarvexCov: Unable to create a temporary file on the current directory!\n"
             "TarvexCov: out/b.fd_: Too many open files\n"
             "TarvexCov: analysing c.fdc\n");
-  EXPECT_EQ(held.output,
-            "TarvexCov: Unable to create a temporary file on the current directory!\n"
-            "TarvexCov: analysing c.fdc\n");
+  EXPECT_EQ(held, std::string("TarvexCov: Unable to create a temporary file on the current "
+                              "directory!\nTarvexCov: analysing c.fdc\n")
+                      .size());
+  EXPECT_EQ(queue.heldBytes(), 0u);
 }

@@ -1,64 +1,53 @@
-// Life of the report file over the run: the report belongs to the run driver alone, so its
-// state lives here and nowhere else.
+// Life of the report file over the run: created at the first file, written by the messages
+// that go to it, closed and given its final name at the end.
 #include "driver/report_file.h"
 
 #include <cerrno>
 
 #include "driver/message_output.h"
-#include "platform/file_io.h"
+#include "driver/message_queue.h"
 #include "platform/platform.h"
 #include "rewriter/durable_placement.h"
 
-namespace {
-// The folder given when the report was created, and the report while it is open; a write
-// that failed keeps the report from taking its final name.
-std::string reportDir;
-OutputStream report;
-bool creationFailureTold = false;  // said once, not at every file that tries again
+std::string ReportFile::workingPath() const { return joinPath(dir_, kReportWorkingName); }
 
-std::string workingPath() { return joinPath(reportDir, kReportWorkingName); }
-}  // namespace
-
-void openReportFile(const std::string& dir) {
-  if (report.file != nullptr || dir.empty()) return;
-  reportDir = dir;
-  report.file = openWithRoom(createReportFile, workingPath());
-  report.failed = false;
-  report.error = 0;
-  if (report.file != nullptr || creationFailureTold) return;
+void ReportFile::open(const std::string& dir, DurablePlacer& placer) {
+  if (stream_.file != nullptr || dir.empty()) return;
+  dir_ = dir;
+  stream_.file = placer.openWithRoom(createReportFile, workingPath());
+  stream_.failed = false;
+  stream_.error = 0;
+  if (stream_.file != nullptr || creationFailureTold_) return;
   const int error = errno;
-  creationFailureTold = true;
-  printFileDiagnostic(workingPath(), systemReason(error));
+  creationFailureTold_ = true;
+  placer.messages().printFileDiagnostic(workingPath(), systemReason(error));
 }
 
-bool reportIsOpen() { return report.file != nullptr; }
-
-void writeToReport(std::string_view bytes) {
-  if (report.file != nullptr) writeBytes(report, bytes);
+void ReportFile::write(std::string_view bytes) {
+  if (stream_.file != nullptr) writeBytes(stream_, bytes);
 }
 
-void closeReportFile() {
-  if (report.file == nullptr) return;
-  const bool complete = finishOutput(report);
+void ReportFile::close() {
+  if (stream_.file == nullptr) return;
+  const bool complete = finishOutput(stream_);
   // A half-written report never takes the final name. A final report that exists already
   // is kept, as always: that is no fault of this run.
-  const std::string finalPath = joinPath(reportDir, kReportFinalName);
+  const std::string finalPath = joinPath(dir_, kReportFinalName);
   if (!complete) {
-    printFileDiagnostic(workingPath(), systemReason(report.error));
+    printFileDiagnostic(workingPath(), systemReason(stream_.error));
   } else if (fileHooks.renameNoReplace(workingPath().c_str(), finalPath.c_str())) {
     // The new name survives a crash only once the folder's entries are on the disk.
-    if (!fileHooks.syncFolder(reportDir.c_str()))
-      printFileDiagnostic(reportDir, systemReason(errno));
+    if (!fileHooks.syncFolder(dir_.c_str())) printFileDiagnostic(dir_, systemReason(errno));
   } else if (errno != EEXIST) {
     printFileDiagnostic(finalPath, systemReason(errno));
   }
   fileHooks.remove(workingPath().c_str());
-  reportDir.clear();
+  dir_.clear();
 }
 
-void discardReportFile() {
-  if (report.file == nullptr) return;
-  abandonOutput(report);
+void ReportFile::discard() {
+  if (stream_.file == nullptr) return;
+  abandonOutput(stream_);
   fileHooks.remove(workingPath().c_str());
-  reportDir.clear();
+  dir_.clear();
 }

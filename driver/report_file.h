@@ -5,23 +5,40 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
+
 inline constexpr std::string_view kReportWorkingName = "tvxcovsync.cov";
 inline constexpr std::string_view kReportFinalName = "tvxcovstat.cov";
 
-// Creates the report file in `dir` unless one is open already; when that fails, the next
-// call tries again.
-void openReportFile(const std::string& dir);
+class DurablePlacer;
 
-// True while the report file is open.
-bool reportIsOpen();
+// The report of one run; the run owns it, and its messages write to it.
+class ReportFile {
+ public:
+  // Creates the report file in `dir` unless one is open already, through the run's placer
+  // (which makes room when descriptors run out); when that fails, the diagnostic goes
+  // through the placer's queue, once, and the next call tries again.
+  void open(const std::string& dir, DurablePlacer& placer);
 
-// Appends bytes to the report file while it is open.
-void writeToReport(std::string_view bytes);
+  bool isOpen() const { return stream_.file != nullptr; }
 
-// Closes the report and moves it to its final name. An existing final report is kept as it
-// is, and so is nothing of a report that could not be written completely.
-void closeReportFile();
+  // Appends bytes to the report file while it is open.
+  void write(std::string_view bytes);
 
-// Closes and deletes the report without giving it its final name: for a run that has to
-// stop at once, whose report would be incomplete.
-void discardReportFile();
+  // Closes the report and moves it to its final name. An existing final report is kept as
+  // it is, and so is nothing of a report that could not be written completely.
+  void close();
+
+  // Closes and deletes the report without giving it its final name: for a run that has to
+  // stop at once, whose report would be incomplete.
+  void discard();
+
+ private:
+  std::string workingPath() const;
+
+  // The folder given when the report was created, and the report while it is open; a write
+  // that failed keeps it from taking its final name.
+  std::string dir_;
+  OutputStream stream_;
+  bool creationFailureTold_ = false;  // said once, not at every file that tries again
+};

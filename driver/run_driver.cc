@@ -8,13 +8,10 @@
 
 #include "driver/diagnostics.h"
 #include "driver/message_output.h"
-#include "driver/report_file.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "driver/version_check.h"
 #include "platform/platform.h"
-#include "rewriter/durable_placement.h"
-#include "rewriter/file_rewriter.h"
 #include "rewriter/scan_context.h"
 
 namespace {
@@ -43,12 +40,12 @@ constexpr VersionRejection kVersionRejections[] = {
 };
 
 // Shows why the version is rejected; false when it is accepted.
-bool rejectVersion(VersionVerdict verdict, const std::string& version) {
+bool rejectVersion(VersionVerdict verdict, const std::string& version, StrictStatus& status) {
   for (const VersionRejection& rejection : kVersionRejections) {
     if (rejection.verdict != verdict) continue;
     printMessage(rejection.message, {kToolName});
     std::fflush(messageOutput);
-    noteNothingDone("the version " + version + " is rejected");
+    noteNothingDone(status, "the version " + version + " is rejected");
     return true;
   }
   return false;
@@ -91,38 +88,38 @@ void announceFolderWait(const std::string& dir) {
   printDiagnostic("waiting for another run on " + dir + " to finish");
 }
 
-int finishRun(int updated) {
-  printMessage(MessageId::FilesUpdated, {kToolName, int64_t{updated}});
-  closeReportFile();
+int finishRun(int updated, Run& run) {
+  run.messages.print(MessageId::FilesUpdated, {kToolName, int64_t{updated}});
+  run.report.close();
   std::fflush(messageOutput);
   return updated;
 }
 
 // Converts every FDC file of `dirIn` into `dirOut`; returns the count of files updated.
-int processFolder(const std::string& dirIn, const std::string& dirOut) {
+int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run) {
   const std::vector<std::string> names = findFdcFiles(dirIn);
   if (names.empty()) {
     printMessage(MessageId::NoFdcFile, {kToolName, dirIn});
-    noteNothingDone("no FDC file found in " + dirIn);
-    return finishRun(0);
+    noteNothingDone(run.status, "no FDC file found in " + dirIn);
+    return finishRun(0, run);
   }
   int updated = 0;
   for (const std::string& name : names) {
     stopIfInterrupted();
-    openReportFile(dirIn);
+    run.report.open(dirIn, run.outputs.placer);
     const std::string inPath = joinPath(dirIn, name);
-    printMessage(MessageId::Analysing, {kToolName, name});
+    run.messages.print(MessageId::Analysing, {kToolName, name});
     const std::string outPath = joinPath(dirOut, name);
-    updated += processFdcFile(inPath, outPath);
+    updated += processFdcFile(inPath, outPath, run.outputs);
   }
   // Every output still waiting is placed before the total is told.
-  updated += finishPlacements();
-  return finishRun(updated);
+  updated += run.outputs.placer.finish();
+  return finishRun(updated, run);
 }
 
 }  // namespace
 
-int runTarvexCov(int argc, char** argv) {
+int runTarvexCov(int argc, char** argv, Run& run) {
   ScanContext& ctx = scanContext;
   argc = startTranslation(argc, argv, catalogueDirectory());
   if (answerInfoRequest(argc, argv)) return 0;
@@ -130,14 +127,14 @@ int runTarvexCov(int argc, char** argv) {
   // after it.
   int first = 1;
   if (argc >= 2 && std::string_view(argv[1]) == "--strict") {
-    strictRun = true;
+    run.status.strict = true;
     first = 2;
   }
   if (argc - first != 3) {
     printMessage(MessageId::Usage, {});
-    noteNothingDone("wrong arguments: <dir in> <dir out> <version> expected, " +
-                    std::to_string(argc - first) + " given");
-    return finishRun(0);
+    noteNothingDone(run.status, "wrong arguments: <dir in> <dir out> <version> expected, " +
+                                    std::to_string(argc - first) + " given");
+    return finishRun(0, run);
   }
   const std::string dirIn = argv[first];
   const std::string dirOut = argv[first + 1];
@@ -146,16 +143,16 @@ int runTarvexCov(int argc, char** argv) {
   printMessage(MessageId::OutputDirectory, {kToolName, dirOut});
 
   MarkerDialect dialect = MarkerDialect::ElementMarkers;
-  if (rejectVersion(checkVersion(version, dialect), version)) return -1;
+  if (rejectVersion(checkVersion(version, dialect), version, run.status)) return -1;
   ctx.generatorVersion = version;
   ctx.dialect = dialect;
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
-  if (strictRun) noteUnusableFolders(dirIn, dirOut);
+  if (run.status.strict) noteUnusableFolders(run.status, dirIn, dirOut);
 
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
   stopIfInterrupted();
-  const int updated = processFolder(dirIn, dirOut);
+  const int updated = processFolder(dirIn, dirOut, run);
   unlockFolders(locks);
   return updated;
 }

@@ -2,5 +2,21 @@
 // rewrite per file, the report file and the total.
 #pragma once
 
+#include "driver/message_queue.h"
+#include "driver/report_file.h"
+#include "driver/strict_status.h"
+#include "rewriter/file_rewriter.h"
+
+// What a run owns beside the scan context: its report, its messages (held back while outputs
+// wait), the outputs' placer and memory, handed down to each file's rewrite, and what its
+// exit status reads. The entry point keeps it, so that an interrupted run or one out of
+// memory can end its placing, and so that the status is told once the run has ended.
+struct Run {
+  ReportFile report;
+  MessageQueue messages{report};
+  RunOutputs outputs{messages};
+  StrictStatus status;
+};
+
 // Runs the tool; returns the number of files updated, or -1 for a rejected version.
-int runTarvexCov(int argc, char** argv);
+int runTarvexCov(int argc, char** argv, Run& run);

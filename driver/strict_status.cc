@@ -1,16 +1,11 @@
 // The strict status: the notes of a run that could do nothing, and the count of the failure
-// messages that the message output has shown, held-back ones included.
+// messages that the run printed, held-back ones included.
 #include "driver/strict_status.h"
 
 #include "driver/diagnostics.h"
-#include "driver/message_output.h"
 #include "platform/platform.h"
 
-bool strictRun = false;
-
 namespace {
-bool nothingDone = false;
-std::string nothingDoneReason;
 
 // "1 read failure" or "2 read failures". Failures, not files: a file whose sections fail
 // one after the other shows a message for each.
@@ -19,28 +14,31 @@ std::string failures(int count, const char* kind) {
 }
 }  // namespace
 
-void noteNothingDone(const std::string& reason) {
-  if (nothingDone) return;
-  nothingDone = true;
-  nothingDoneReason = reason;
+void noteNothingDone(StrictStatus& status, const std::string& reason) {
+  if (status.nothingDone) return;
+  status.nothingDone = true;
+  status.reason = reason;
 }
 
-void noteUnusableFolders(const std::string& dirIn, const std::string& dirOut) {
+void noteUnusableFolders(StrictStatus& status, const std::string& dirIn,
+                         const std::string& dirOut) {
   const std::string inProblem = folderProblem(dirIn, false);
-  if (!inProblem.empty()) noteNothingDone("input folder " + dirIn + ": " + inProblem);
+  if (!inProblem.empty()) noteNothingDone(status, "input folder " + dirIn + ": " + inProblem);
   const std::string outProblem = folderProblem(dirOut, true);
-  if (!outProblem.empty()) noteNothingDone("output folder " + dirOut + ": " + outProblem);
+  if (!outProblem.empty())
+    noteNothingDone(status, "output folder " + dirOut + ": " + outProblem);
 }
 
-int runExitStatus(int count) {
-  if (!strictRun) return exitStatusFor(count);
-  if (nothingDone) {
-    printDiagnostic(nothingDoneReason);
+int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int count) {
+  if (!status.strict) return exitStatusFor(count);
+  if (status.nothingDone) {
+    printDiagnostic(status.reason);
     return 2;
   }
-  const int unread = timesPrinted(MessageId::CannotOpenFile);
+  const int unread = messages.timesPrinted(MessageId::CannotOpenFile);
   const int unwritten =
-      timesPrinted(MessageId::CannotCreateTemporary) + timesPrinted(MessageId::CannotCreateFile);
+      messages.timesPrinted(MessageId::CannotCreateTemporary) +
+      messages.timesPrinted(MessageId::CannotCreateFile);
   if (unread + unwritten == 0) return 0;
   std::string reason = "not every file was converted:";
   if (unread > 0) reason += " " + failures(unread, "read");

@@ -5,17 +5,26 @@
 
 #include <string>
 
-// Set when the first argument is "--strict".
-extern bool strictRun;
+#include "driver/message_queue.h"
+
+// What the status of one run reads besides the counts of the messages printed; the run owns
+// it.
+struct StrictStatus {
+  bool strict = false;       // the first argument is "--strict"
+  bool nothingDone = false;  // the run could do nothing, for `reason`
+  std::string reason;
+};
 
 // Notes that the run could do nothing (wrong arguments, a rejected version, a folder that
 // cannot be used, no FDC file, no memory), with the reason; the first note stands.
-void noteNothingDone(const std::string& reason);
+void noteNothingDone(StrictStatus& status, const std::string& reason);
 
 // In a strict run, notes a `<dir in>` that cannot be read or a `<dir out>` that cannot take
 // files, with the system's reason.
-void noteUnusableFolders(const std::string& dirIn, const std::string& dirOut);
+void noteUnusableFolders(StrictStatus& status, const std::string& dirIn,
+                         const std::string& dirOut);
 
 // The process exit status for the run whose count of updated files (-1 after a rejected
-// version or no memory) is `count`; in a strict run it also tells why it is not 0.
-int runExitStatus(int count);
+// version or no memory) is `count` and whose messages were `messages`; in a strict run it
+// also tells why it is not 0.
+int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int count);

@@ -11,6 +11,8 @@
 #include "platform/user_locale.h"
 
 namespace {
+// Global by design: the catalogue in force, which the translation (a plain function that
+// takes only the message) reads from start-up to the end of the run.
 QmCatalogue catalogue;
 
 std::string translateWithCatalogue(const CatalogueEntry& entry) {

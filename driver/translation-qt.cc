@@ -10,7 +10,9 @@
 #include "driver/translation.h"
 
 namespace {
-// The application object keeps a reference to the argument count for its whole life.
+// Global by design: Qt has one application object a process, from start-up to the end of
+// the run, and the translator installed in it. The application object keeps a reference to
+// the argument count for its whole life.
 int applicationArgc = 0;
 std::unique_ptr<QCoreApplication> application;
 std::unique_ptr<QTranslator> translator;

@@ -21,8 +21,9 @@
 #include <utility>
 
 #include "driver/message_output.h"
+#include "driver/message_queue.h"
+#include "driver/report_file.h"
 #include "platform/file_io.h"
-#include "rewriter/durable_placement.h"
 #include "rewriter/file_rewriter.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/run_options.h"
@@ -70,7 +71,14 @@ Rewrite rewriteOnce(const std::string& input, bool hadEarlier) {
   if (ftruncate(fileno(messages), 0) != 0) std::abort();
 
   Rewrite got;
-  got.written = processFdcFile(inPath, outPath) + finishPlacements();
+  {
+    // A run's queue and placer of its own for each rewrite.
+    ReportFile report;
+    MessageQueue queue(report);
+    RunOutputs outputs(queue);
+    got.written = processFdcFile(inPath, outPath, outputs);
+    got.written += outputs.placer.finish();
+  }
   std::fflush(messages);
   got.messages = readFile(scratchDir + "/messages");
   if (std::filesystem::exists(outPath)) got.output = readFile(outPath);

@@ -142,6 +142,8 @@ const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
                                      stdioFlush,     posixSync,    stdioClose,
                                      stdioRemove,    posixReplace, posixRenameNoReplace,
                                      posixCopyRange, posixStartWriteback, posixSyncFolder};
+// Global by design: every file call of the tool goes through these, so that a test can put
+// a failing call in the place of any one of them.
 FileHooks fileHooks = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir) {
@@ -294,6 +296,7 @@ std::string systemReason(int error) {
 
 namespace {
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// Global by design: a signal handler can reach nothing else.
 volatile sig_atomic_t interruptSignal = 0;
 
 // Only notes the signal; the run notices it and cleans up. A second one ends the process at

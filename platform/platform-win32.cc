@@ -157,6 +157,8 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
                                      nullptr,   // no system copy: ranges are read and written
                                      nullptr,   // the sync writes everything
                                      winSyncFolder};
+// Global by design: every file call of the tool goes through these, so that a test can put
+// a failing call in the place of any one of them.
 FileHooks fileHooks = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir) {
@@ -255,6 +257,8 @@ std::string systemReason(int error) {
 namespace {
 // The exit code of a console program that Ctrl+C or Ctrl+Break ended.
 constexpr UINT kControlCExit = 0xC000013A;
+// Global by design: the console's handler runs in a thread of the system's own and reaches
+// nothing else.
 volatile LONG interruptEvent = -1;  // none yet
 volatile LONG cleanedUp = 0;
 

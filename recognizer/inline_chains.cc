@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "driver/message_output.h"
+#include "driver/message_queue.h"
 #include "rewriter/decimal_text.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
@@ -65,7 +66,10 @@ void beginChain(const std::string& name, bool announce, OutputStream& out) {
     std::string notice = "ENQUEUE ... [";
     notice += name;
     notice += "]!\n";
-    printRaw(notice);
+    if (ctx.messages != nullptr)
+      ctx.messages->printRaw(notice);
+    else
+      printRaw(notice);
   }
   writeRecord(out, ChainTransitionRecord, {name, id, name, ctx.capsuleName, name});
 }
@@ -100,7 +104,8 @@ void handleLegacyChainLine(std::string_view& line, OutputStream& out) {
 
 void handleChainLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
-  if (size_t sum = takeChainBranchId(line); sum != std::string_view::npos) line = line.substr(0, sum);
+  if (size_t sum = takeChainBranchId(line); sum != std::string_view::npos)
+    line = line.substr(0, sum);
   if (contains(line, CommentStart)) {
     if (std::optional<std::string> name = cutDelimited(line, ChainTransitionTag, "'"))
       ctx.chainName = std::move(name);

@@ -1,15 +1,11 @@
 // The placing thread and the outputs that wait for it. The thread only starts writeback,
-// syncs, closes, renames and removes; every message, and the count of files updated, stays
-// with the scan's thread.
+// syncs, checks identity, closes, renames, removes and syncs the folder; every message, and
+// the count of files updated, stays with the scan's thread.
 #include "rewriter/durable_placement.h"
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "driver/message_output.h"
 #include "platform/file_io.h"
@@ -23,64 +19,23 @@ namespace {
 constexpr uint64_t kGroupSize = 32;
 constexpr std::chrono::milliseconds kGroupWait{3};
 
-// What the run may keep waiting before the scan waits for the placing thread. Each waiting
-// output holds a file descriptor, so fewer wait where the process may open few files: the
-// rest of the run (standard streams, folder locks, report, input, temporary and working
-// file, the folder sync, the translation library) keeps this many for itself.
-constexpr size_t kMaxWaitingFiles = 64;
+// What the run may keep waiting before the scan waits for the placing thread, besides the
+// count of files (DurablePlacer::kMaxWaitingFiles). Each waiting output holds a file
+// descriptor, so fewer wait where the process may open few files: the rest of the run
+// (standard streams, folder locks, report, input, temporary and working file, the folder
+// sync, the translation library) keeps this many for itself.
 constexpr long kDescriptorsKept = 16;
 constexpr uint64_t kMaxWaitingBytes = uint64_t{256} << 20;
 constexpr size_t kMaxHeldText = size_t{1} << 20;
 
-// One output handed to the thread. The slots form a ring that the thread reads between
-// `finished` and `submitted`; the scan's thread fills a slot before it counts it submitted
-// and empties it after the thread counted it finished, so no slot is used by both at once.
-struct Job {
-  FILE* file = nullptr;
-  std::string from;
-  std::string to;
-  bool placed = false;
-  // Why it was not placed, or why the folder sync after it failed: the path and the errno
-  // (0 with `replaced`: another program put a file of its own under the name meanwhile).
-  std::string failedPath;
-  int error = 0;
-  bool replaced = false;
-  std::string folderSyncFailed;
-  int folderError = 0;
-};
-constexpr size_t kRingSize = kMaxWaitingFiles + 1;
-Job ring[kRingSize];
-
-std::mutex mutex;
-std::condition_variable jobsSubmitted;
-std::condition_variable jobsFinished;
-uint64_t submitted = 0;  // jobs handed over
-uint64_t finished = 0;   // jobs the thread is done with
-bool stopping = false;
-bool abandoning = false;  // an interrupted run: outputs not yet in a group are discarded
-bool scanWaits = false;  // the scan waits for an output to be placed
-std::thread placer;
-
-// Seen by the scan's thread only: the outputs not settled yet, oldest first, each with the
-// messages printed after it was handed over.
-struct WaitingOutput {
-  uint64_t size = 0;
-  HeldMessages after;
-};
-std::deque<WaitingOutput> waiting;
-uint64_t settled = 0;
-uint64_t waitingBytes = 0;
-size_t maxWaitingFiles = 0;  // set when the first output is handed over
-int placedMeanwhile = 0;     // placed outside a settle, told by the next one
-
-void noteFailure(Job& job, const std::string& path) {
+void noteFailure(PlacementJob& job, const std::string& path) {
   job.placed = false;
   job.failedPath = path;
   job.error = errno;
 }
 
 // Synced and closed, its identity noted before the descriptor goes.
-FileIdentity syncAndClose(Job& job, bool& known) {
+FileIdentity syncAndClose(PlacementJob& job, bool& known) {
   FileIdentity identity;
   known = identityOfOpenFile(job.file, identity);
   job.placed = fileHooks.sync(job.file);
@@ -104,12 +59,18 @@ std::string folderOf(const std::string& path) {
   return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
 }
 
+}  // namespace
+
+DurablePlacer::~DurablePlacer() {
+  if (thread_.joinable()) abandon();
+}
+
 // After the renames, each folder they were made in is synced once, so that they survive a
 // crash before any of them counts as placed.
-void syncFolders(uint64_t from, uint64_t to) {
+void DurablePlacer::syncFolders(uint64_t from, uint64_t to) {
   std::string lastFolder;
   for (uint64_t i = from; i < to; ++i) {
-    Job& job = ring[i % kRingSize];
+    PlacementJob& job = ring_[i % kRingSize];
     if (!job.placed) continue;
     std::string folder = folderOf(job.to);
     if (folder == lastFolder) continue;
@@ -124,14 +85,14 @@ void syncFolders(uint64_t from, uint64_t to) {
 // Each group: the writing of every output of it started first, so the disk takes them
 // together, then each synced, then each moved into place, then their folder synced. The
 // renames keep the order in which the outputs were handed over.
-void placeGroup(uint64_t from, uint64_t to) {
-  for (uint64_t i = from; i < to; ++i) startWriteback(ring[i % kRingSize].file);
+void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
+  for (uint64_t i = from; i < to; ++i) startWriteback(ring_[i % kRingSize].file);
   FileIdentity synced[kRingSize];
   bool known[kRingSize];
   for (uint64_t i = from; i < to; ++i)
-    synced[i - from] = syncAndClose(ring[i % kRingSize], known[i - from]);
+    synced[i - from] = syncAndClose(ring_[i % kRingSize], known[i - from]);
   for (uint64_t i = from; i < to; ++i) {
-    Job& job = ring[i % kRingSize];
+    PlacementJob& job = ring_[i % kRingSize];
     const bool ours = stillOurs(job.from, synced[i - from], known[i - from]);
     if (job.placed && !ours) {
       job.placed = false;
@@ -147,9 +108,9 @@ void placeGroup(uint64_t from, uint64_t to) {
 }
 
 // An interrupted run: outputs that no group took are closed and removed, never placed.
-void discardJobs(uint64_t from, uint64_t to) {
+void DurablePlacer::discardJobs(uint64_t from, uint64_t to) {
   for (uint64_t i = from; i < to; ++i) {
-    Job& job = ring[i % kRingSize];
+    PlacementJob& job = ring_[i % kRingSize];
     FileIdentity identity;
     const bool known = identityOfOpenFile(job.file, identity);
     fileHooks.close(job.file);
@@ -159,94 +120,96 @@ void discardJobs(uint64_t from, uint64_t to) {
   }
 }
 
-void placeUntilStopped() {
+void DurablePlacer::placeUntilStopped() {
   keepInterruptsFromThisThread();
-  std::unique_lock<std::mutex> lock(mutex);
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    jobsSubmitted.wait(lock, [] { return stopping || finished != submitted; });
-    if (abandoning) {
-      discardJobs(finished, submitted);
-      finished = submitted;
-      jobsFinished.notify_all();
+    jobsSubmitted_.wait(lock, [this] { return stopping_ || finished_ != submitted_; });
+    if (abandoning_) {
+      discardJobs(finished_, submitted_);
+      finished_ = submitted_;
+      jobsFinished_.notify_all();
     }
-    if (finished == submitted) return;
-    jobsSubmitted.wait_for(lock, kGroupWait, [] {
-      return stopping || scanWaits || submitted - finished >= kGroupSize;
+    if (finished_ == submitted_) return;
+    jobsSubmitted_.wait_for(lock, kGroupWait, [this] {
+      return stopping_ || scanWaits_ || submitted_ - finished_ >= kGroupSize;
     });
-    const uint64_t from = finished;
-    const uint64_t to = submitted;
+    const uint64_t from = finished_;
+    const uint64_t to = submitted_;
     lock.unlock();
     placeGroup(from, to);
     lock.lock();
-    finished = to;
-    jobsFinished.notify_all();
+    finished_ = to;
+    jobsFinished_.notify_all();
   }
 }
 
 // Starts the placing thread; where the system has no thread to give, placing stays with the
 // scan's thread.
-void startPlacer() {
-  stopping = false;
-  abandoning = false;
+void DurablePlacer::startThread() {
+  stopping_ = false;
+  abandoning_ = false;
   try {
-    placer = std::thread(placeUntilStopped);
+    thread_ = std::thread(&DurablePlacer::placeUntilStopped, this);
   } catch (const std::system_error&) {
   }
 }
 
-size_t heldTextSize() {
-  size_t total = 0;
-  for (const WaitingOutput& output : waiting) total += output.after.output.size();
-  return total;
+// Lets the placing thread end once it has done what it may still do, and waits for it.
+void DurablePlacer::stopThread() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  jobsSubmitted_.notify_one();
+  if (thread_.joinable()) thread_.join();
 }
 
-bool mustWait() {
-  return waiting.size() >= maxWaitingFiles || waitingBytes > kMaxWaitingBytes ||
-         heldTextSize() > kMaxHeldText;
+bool DurablePlacer::mustWait() const {
+  return waiting_.size() >= maxWaitingFiles_ || waitingBytes_ > kMaxWaitingBytes ||
+         messages_.heldBytes() > kMaxHeldText;
 }
 
 // The oldest waiting output, once the thread is done with it: its verdict, then the
 // messages held behind it. Messages printed from now on are held behind the newest output.
-int settleOldest() {
-  heldMessages = nullptr;
-  Job& job = ring[settled % kRingSize];
-  WaitingOutput& output = waiting.front();
+int DurablePlacer::settleOldest() {
+  PlacementJob& job = ring_[settled_ % kRingSize];
   const bool placed = job.placed;
+  // Everything before this output is shown already: its verdict goes straight out.
   if (!placed) {
-    printMessage(MessageId::CannotCreateFile, {kToolName, job.to});
+    messages_.printBeforeHeld(MessageId::CannotCreateFile, {kToolName, job.to});
     printFileDiagnostic(job.failedPath, job.replaced
                                             ? "replaced by another program, not moved into place"
                                             : systemReason(job.error));
   }
   if (!job.folderSyncFailed.empty())
     printFileDiagnostic(job.folderSyncFailed, systemReason(job.folderError));
-  writeHeldMessages(output.after);
-  job = Job();
-  waitingBytes -= output.size;
-  waiting.pop_front();
-  ++settled;
-  heldMessages = waiting.empty() ? nullptr : &waiting.back().after;
+  messages_.releaseOldest();
+  job = PlacementJob();
+  waitingBytes_ -= waiting_.front();
+  waiting_.pop_front();
+  ++settled_;
   return placed ? 1 : 0;
 }
 
-int settle(bool all) {
+int DurablePlacer::settleUntil(bool all) {
   int placed = 0;
-  while (!waiting.empty()) {
+  while (!waiting_.empty()) {
     {
-      std::unique_lock<std::mutex> lock(mutex);
-      if (finished == settled) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (finished_ == settled_) {
         if (!all && !mustWait()) break;
-        scanWaits = true;
-        jobsSubmitted.notify_one();
+        scanWaits_ = true;
+        jobsSubmitted_.notify_one();
         // Looked at now and then: an interrupt cannot wake a waiting thread itself.
-        while (!jobsFinished.wait_for(lock, std::chrono::milliseconds(20),
-                                      [] { return finished != settled; })) {
+        while (!jobsFinished_.wait_for(lock, std::chrono::milliseconds(20),
+                                       [this] { return finished_ != settled_; })) {
           if (interruptRequested()) {
-            scanWaits = false;
+            scanWaits_ = false;
             throw RunInterrupted();
           }
         }
-        scanWaits = false;
+        scanWaits_ = false;
       }
     }
     placed += settleOldest();
@@ -254,82 +217,75 @@ int settle(bool all) {
   return placed;
 }
 
-}  // namespace
-
-int placeDurably(FILE* file, std::string from, std::string to, uint64_t size) {
-  if (maxWaitingFiles == 0) {
+int DurablePlacer::handOver(FILE* file, std::string from, std::string to, uint64_t size) {
+  if (maxWaitingFiles_ == 0) {
     const long room = openFileLimit() - kDescriptorsKept;
-    maxWaitingFiles = room < 1 ? 1 : room > long{kMaxWaitingFiles} ? kMaxWaitingFiles
-                                                                    : static_cast<size_t>(room);
+    maxWaitingFiles_ = room < 1 ? 1 : room > long{kMaxWaitingFiles} ? kMaxWaitingFiles
+                                                                     : static_cast<size_t>(room);
   }
   // The ring has room for one more only while fewer than the most outputs wait.
   int placedBefore;
   try {
-    placedBefore = settle(false);
+    placedBefore = settleUntil(false);
   } catch (...) {
     // Interrupted while it waited for room: the output goes, as any unfinished one does.
     fileHooks.close(file);
     fileHooks.remove(from.c_str());
     throw;
   }
-  WaitingOutput& output = waiting.emplace_back();
-  output.size = size;
-  waitingBytes += size;
-  Job& job = ring[submitted % kRingSize];
+  waiting_.push_back(size);
+  waitingBytes_ += size;
+  PlacementJob& job = ring_[submitted_ % kRingSize];
   job.file = file;
   job.from = std::move(from);
   job.to = std::move(to);
   {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++submitted;
-    if (!placer.joinable()) startPlacer();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++submitted_;
+    if (!thread_.joinable()) startThread();
   }
-  if (placer.joinable()) {
-    jobsSubmitted.notify_one();
+  if (thread_.joinable()) {
+    jobsSubmitted_.notify_one();
   } else {
     // No thread could be started: the output is placed here and now, as one group.
-    placeGroup(submitted - 1, submitted);
-    finished = submitted;
+    placeGroup(submitted_ - 1, submitted_);
+    finished_ = submitted_;
   }
-  heldMessages = &output.after;
+  messages_.holdBehindNewOutput();
   return placedBefore;
 }
 
-int settlePlacements() {
-  const int placed = settle(false) + placedMeanwhile;
-  placedMeanwhile = 0;
+int DurablePlacer::settle() {
+  const int placed = settleUntil(false) + placedMeanwhile_;
+  placedMeanwhile_ = 0;
   return placed;
 }
 
-void placeWaitingOutputs() { placedMeanwhile += settle(true); }
+void DurablePlacer::placeWaitingOutputs() { placedMeanwhile_ += settleUntil(true); }
 
-FILE* openWithRoom(FILE* (*open)(const std::string& path), const std::string& path) {
+FILE* DurablePlacer::openWithRoom(FILE* (*open)(const std::string& path),
+                                  const std::string& path) {
   FILE* file = open(path);
-  if (file != nullptr || (errno != EMFILE && errno != ENFILE) || waiting.empty()) return file;
+  if (file != nullptr || (errno != EMFILE && errno != ENFILE) || waiting_.empty()) return file;
   placeWaitingOutputs();
   return open(path);
 }
 
-void abandonPlacements() {
+void DurablePlacer::abandon() {
   {
-    std::lock_guard<std::mutex> lock(mutex);
-    stopping = true;
-    abandoning = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    abandoning_ = true;
   }
-  jobsSubmitted.notify_one();
-  if (placer.joinable()) placer.join();
-  heldMessages = nullptr;
-  waiting.clear();
+  jobsSubmitted_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  messages_.dropAll();
+  waiting_.clear();
 }
 
-int finishPlacements() {
-  const int placed = settle(true) + placedMeanwhile;
-  placedMeanwhile = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    stopping = true;
-  }
-  jobsSubmitted.notify_one();
-  if (placer.joinable()) placer.join();
+int DurablePlacer::finish() {
+  const int placed = settleUntil(true) + placedMeanwhile_;
+  placedMeanwhile_ = 0;
+  stopThread();
   return placed;
 }

@@ -1,39 +1,120 @@
 // Durable placement beside the scan: a thread of the tool's own makes each finished output
 // durable and moves it over the previous one, in groups, while the scan goes on with the
 // next files. What the user sees is what a run that placed each file before scanning the
-// next one shows: the messages printed while earlier outputs still wait are held back, and
-// shown, in order, once those outputs are placed.
+// next one shows: the messages printed while earlier outputs still wait are held back in the
+// run's queue, and shown, in order, once those outputs are placed.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
-// Hands a complete new output to the placing thread: `file` holds its `size` bytes, written
-// and flushed; there it is synced, closed and moved from `from` over `to`, or removed when
-// any of that fails. From now on messages are held back until it is placed. Returns the
-// count of earlier outputs moved into place while it waited for room.
-int placeDurably(FILE* file, std::string from, std::string to, uint64_t size);
+#include "driver/message_queue.h"
 
-// Settles the outputs whose placing has ended, oldest first: a failed one gets its message
-// "Unable to create the file" and is not counted; then the messages held behind it are
-// shown. Waits only while the outputs and messages held back are more than the run may keep
-// waiting. Returns the count of outputs moved into place.
-int settlePlacements();
+// One output handed to the placing thread. The placer's slots form a ring that the thread
+// reads between the counts of jobs finished and submitted; the scan's thread fills a slot
+// before it counts it submitted and empties it after the thread counted it finished, so no
+// slot is used by both at once.
+struct PlacementJob {
+  FILE* file = nullptr;
+  std::string from;
+  std::string to;
+  bool placed = false;
+  // Why it was not placed, or why the folder sync after it failed: the path and the errno
+  // (0 with `replaced`: another program put a file of its own under the name meanwhile).
+  std::string failedPath;
+  int error = 0;
+  bool replaced = false;
+  std::string folderSyncFailed;
+  int folderError = 0;
+};
 
-// The same, waiting until no output waits any more; the placing thread then ends.
-int finishPlacements();
+// The placer of one run: the run owns it and hands it down to each file's rewrite. The
+// placing thread only starts writeback, syncs, checks identity, closes, renames, removes and
+// syncs the folder; every message, and the count of files updated, stays with the scan's
+// thread.
+class DurablePlacer {
+ public:
+  // Messages printed while outputs wait are held in `messages`.
+  explicit DurablePlacer(MessageQueue& messages) : messages_(messages) {}
+  // Outputs that still wait (a run that could not finish) are discarded, never placed.
+  ~DurablePlacer();
+  DurablePlacer(const DurablePlacer&) = delete;
+  DurablePlacer& operator=(const DurablePlacer&) = delete;
 
-// Places every waiting output now, so that what comes next reads the files as a run that
-// places each file before the next would have them. The count placed is returned by the
-// next settlePlacements or finishPlacements.
-void placeWaitingOutputs();
+  // The run's queue: every message of a file goes through it.
+  MessageQueue& messages() { return messages_; }
 
-// Opens or creates `path` through `open`. When that fails for lack of file descriptors while
-// outputs wait (they hold one each), every waiting output is placed first and the call is
-// made once more; errno is that of the last call.
-FILE* openWithRoom(FILE* (*open)(const std::string& path), const std::string& path);
+  // Hands a complete new output to the placing thread: `file` holds its `size` bytes,
+  // written and flushed; there it is synced, closed and moved from `from` over `to`, or
+  // removed when any of that fails. From now on messages are held back until it is placed.
+  // Returns the count of earlier outputs moved into place while it waited for room.
+  int handOver(FILE* file, std::string from, std::string to, uint64_t size);
 
-// For an interrupted run: the group of outputs being placed is finished, the outputs still
-// waiting are discarded with the messages held behind them; the placing thread then ends.
-void abandonPlacements();
+  // Settles the outputs whose placing has ended, oldest first: a failed one gets its message
+  // "Unable to create the file" and is not counted; then the messages held behind it are
+  // shown. Waits only while the outputs and messages held back are more than the run may
+  // keep waiting. Returns the count of outputs moved into place.
+  int settle();
+
+  // The same, waiting until no output waits any more; the placing thread then ends.
+  int finish();
+
+  // Places every waiting output now, so that what comes next reads the files as a run that
+  // places each file before the next would have them. The count placed is returned by the
+  // next settle or finish.
+  void placeWaitingOutputs();
+
+  // Opens or creates `path` through `open`. When that fails for lack of file descriptors
+  // while outputs wait (they hold one each), every waiting output is placed first and the
+  // call is made once more; errno is that of the last call.
+  FILE* openWithRoom(FILE* (*open)(const std::string& path), const std::string& path);
+
+  // For an interrupted run: the group of outputs being placed is finished, the outputs still
+  // waiting are discarded with the messages held behind them; the placing thread then ends.
+  void abandon();
+
+ private:
+  // What the run may keep waiting before the scan waits for the placing thread.
+  static constexpr size_t kMaxWaitingFiles = 64;
+  static constexpr size_t kRingSize = kMaxWaitingFiles + 1;
+
+  // The placing thread's side.
+  void placeUntilStopped();
+  void placeGroup(uint64_t from, uint64_t to);
+  void syncFolders(uint64_t from, uint64_t to);
+  void discardJobs(uint64_t from, uint64_t to);
+  void startThread();
+  void stopThread();
+
+  // The scan's side.
+  bool mustWait() const;
+  int settleOldest();
+  int settleUntil(bool all);
+
+  MessageQueue& messages_;
+  PlacementJob ring_[kRingSize];
+
+  // Shared with the placing thread, under `mutex_`.
+  std::mutex mutex_;
+  std::condition_variable jobsSubmitted_;
+  std::condition_variable jobsFinished_;
+  uint64_t submitted_ = 0;  // jobs handed over
+  uint64_t finished_ = 0;   // jobs the thread is done with
+  bool stopping_ = false;
+  bool abandoning_ = false;  // an interrupted run: outputs not yet in a group are discarded
+  bool scanWaits_ = false;   // the scan waits for an output to be placed
+  std::thread thread_;
+
+  // Seen by the scan's thread only: the sizes of the outputs not settled yet, oldest first
+  // (the messages held behind each are in the queue, in the same order).
+  std::deque<uint64_t> waiting_;
+  uint64_t settled_ = 0;
+  uint64_t waitingBytes_ = 0;
+  size_t maxWaitingFiles_ = 0;  // set when the first output is handed over
+  int placedMeanwhile_ = 0;     // placed outside a settle, told by the next one
+};

@@ -16,6 +16,7 @@
 
 #include "driver/diagnostics.h"
 #include "driver/message_output.h"
+#include "driver/report_file.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
 #include "tests/support/scan_harness.h"
@@ -24,7 +25,8 @@
 namespace {
 
 const char kSection[] =
-    "VE 3\nFD 42\n@RIK\n   (\"&Functions\"=0,\n    \"-&Exits\"=1),\n    \"Functions and exits\"=0),\n"
+    "VE 3\nFD 42\n@RIK\n   (\"&Functions\"=0,\n    \"-&Exits\"=1),\n"
+    "    \"Functions and exits\"=0),\n"
     "NODE TYPE=FILE NAME=\"a.cpp\"@@ALT@//{{{ZMT classifier 'M::Cap'\n"
     "//{{{ZMT state 'S1'\n@BRANCH MARK=TB ID=5 SUM=0@{\n}@/BRANCH@@/NODE@\n";
 
@@ -34,6 +36,13 @@ const char kSummary[] =
 
 std::atomic<bool> syncMayGoOn{true};
 std::atomic<int> syncCalls{0};
+
+// A run's queue and placer.
+struct TestRun {
+  ReportFile report;
+  MessageQueue messages{report};
+  RunOutputs outputs{messages};
+};
 
 struct Folder {
   explicit Folder(int files) {
@@ -63,12 +72,13 @@ TEST(DurablePlacement, LaterMessagesWaitForTheOutputsBeforeThem) {
     return std::string(to).find("out0") == std::string::npos && platformFileHooks.replace(from, to);
   };
   CapturedMessages captured;
-  int placed = processFdcFile(folder.in(0), folder.out(0));
-  placed += processFdcFile(folder.in(1), folder.out(1));
+  TestRun run;
+  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
+  placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
   // The second file is scanned while the first output waits: its summary is held back.
   EXPECT_EQ(captured.text(), kSummary);
   syncMayGoOn = true;
-  placed += finishPlacements();
+  placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, 1);
   EXPECT_EQ(captured.text(), std::string(kSummary) + "TarvexCov: Unable to create the file " +
                                  folder.out(0) + " !\n" + kSummary);
@@ -90,14 +100,15 @@ TEST(DurablePlacement, ManyFilesWaitForRoomAndKeepTheirOrder) {
     return platformFileHooks.sync(file);
   };
   CapturedMessages captured;
+  TestRun run;
   int placed = 0;
   std::string expected;
   for (int i = 0; i < kFiles; ++i) {
-    printMessage(MessageId::Analysing, {kToolName, std::to_string(i)});
+    run.messages.print(MessageId::Analysing, {kToolName, std::to_string(i)});
     expected += "TarvexCov: analysing " + std::to_string(i) + "\n" + kSummary;
-    placed += processFdcFile(folder.in(i), folder.out(i));
+    placed += processFdcFile(folder.in(i), folder.out(i), run.outputs);
   }
-  placed += finishPlacements();
+  placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, kFiles);
   EXPECT_EQ(syncCalls, kFiles);
   EXPECT_EQ(captured.text(), expected);
@@ -141,17 +152,18 @@ TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
     return platformFileHooks.syncFolder(path);
   };
   CapturedMessages captured;
-  int placed = processFdcFile(folder.in(0), folder.out(0));
-  placed += processFdcFile(folder.in(1), folder.out(1));
+  TestRun run;
+  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
+  placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
   syncMayGoOn = true;  // both outputs are in one group
   while (eventsSoFar().size() < 3) std::this_thread::yield();
   EXPECT_EQ(eventsSoFar(), (std::vector<std::string>{"replace out0.fdc", "replace out1.fdc",
                                                      "sync folder " + folder.dir}));
   // Renamed, but the folder is not synced yet: nothing counts.
-  placed += settlePlacements();
+  placed += run.outputs.placer.settle();
   EXPECT_EQ(placed, 0);
   folderSyncMayGoOn = true;
-  placed += finishPlacements();
+  placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, 2);
   EXPECT_EQ(eventsSoFar().size(), 3u) << "the folder was synced more than once";
 }
@@ -165,10 +177,11 @@ TEST(DurablePlacement, FailedFolderSyncIsToldAndTheFilesCount) {
     return false;
   };
   CapturedMessages captured;
+  TestRun run;
   FILE* diagnostics = std::tmpfile();
   diagnosticOutput = diagnostics;
-  int placed = processFdcFile(folder.in(0), folder.out(0));
-  placed += finishPlacements();
+  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
+  placed += run.outputs.placer.finish();
   diagnosticOutput = stderr;
   EXPECT_EQ(placed, 1);
   EXPECT_EQ(captured.text(), kSummary);

@@ -1,34 +1,24 @@
-// Turns one input FDC file into its output file: the up-to-date test, the section loop with
-// its state dispatch, the header line of each section, and the placing of the sections.
+// Turns one input FDC file into its output file: the checks before it is read, the sections
+// scanned one after the other (rewriter/section_loop.h), each placed into the new output
+// (rewriter/output_assembly.h), and each section's message.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
-#include "platform/file_io.h"
-#include "rewriter/line_reader.h"
-#include "rewriter/scan_context.h"
+#include "driver/message_queue.h"
+#include "rewriter/durable_placement.h"
+#include "rewriter/section_memory.h"
 
-// Rewrites `inPath` into `outPath`. The new output is moved into place by the placing
-// thread; returns the count of outputs, this file's or earlier ones', whose move succeeded
-// by now. finishPlacements (rewriter/durable_placement.h) settles the rest.
-int processFdcFile(const std::string& inPath, const std::string& outPath);
+// What the rewriting of a run's files keeps from one file to the next: the placer, which
+// holds the run's queue of messages, and the memory sections are assembled in. The run
+// owns it.
+struct RunOutputs {
+  explicit RunOutputs(MessageQueue& messages) : placer(messages) {}
+  DurablePlacer placer;
+  OutputMemory memory;
+};
 
-// The number after the first line starting "FD " in the file, by its whole value (as
-// fdNumber gives it); absent when the file cannot be opened, has no such line, or no number
-// follows.
-std::optional<std::string> readFdNumber(const std::string& path);
-
-// Reads one section of `in`, handing each line to the handler of the current state, and
-// writes the section to `out`. When it returns, the last line read (as its handler left it)
-// is in the scan context's lineBuffer and the held line has bytes of its own.
-SectionResult scanSection(LineReader& in, OutputStream& out);
-
-// Hands one line to the line handler of the current state.
-void dispatchLine(std::string_view& line, OutputStream& out);
-
-// Writes the section's header line with the generator name and version, and starts the
-// section: its counters go back to zero.
-void writeHeaderLine(std::string_view line, OutputStream& out);
-
+// Rewrites `inPath` into `outPath`. The new output is moved into place by the run's placer;
+// returns the count of outputs, this file's or earlier ones', whose move succeeded by now.
+// The placer's finish settles the rest.
+int processFdcFile(const std::string& inPath, const std::string& outPath, RunOutputs& outputs);

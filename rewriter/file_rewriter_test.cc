@@ -1,5 +1,6 @@
-// The file rewriter: header lines, the FD number of an existing output, the deferred STATE
-// records, and placing sections so that a failure never costs the previous output.
+// The file rewriter with its section loop and output assembly: header lines, the FD number
+// of an existing output, the deferred STATE records, and placing sections so that a failure
+// never costs the previous output.
 #include "rewriter/file_rewriter.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "driver/report_file.h"
 #include "platform/platform.h"
 #include "rewriter/fdc_records.h"
 #include "rewriter/run_options.h"
+#include "rewriter/section_loop.h"
 #include "tests/support/file_rewrite.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/scratch_files.h"
@@ -94,10 +97,13 @@ TEST(FileRewriter, FdNumberOfTheExistingOutput) {
       {std::string(9999, 'a') + "FD 8\nFD 9\n", "8"},
       {"FD 9999999999\n", "9999999999"},
   };
+  ReportFile report;
+  MessageQueue messages(report);
+  DurablePlacer placer(messages);
   for (const Case& c : cases) {
     fs::remove(path);
     if (c.content) writeFile(path, *c.content);
-    EXPECT_EQ(readFdNumber(path), c.number) << c.content.value_or("(no file)");
+    EXPECT_EQ(readFdNumber(path, placer), c.number) << c.content.value_or("(no file)");
   }
   fs::remove_all(dir);
 }
@@ -312,8 +318,9 @@ TEST(FileRewriter, NoScanOptionChangesTheOutput) {
   const std::string inputs[] = {
       sectionText("VE 3\n") + sectionText("VE 4\n"),
       longSection + sectionText("VE 5\n"),
-      longSection + std::string(25000, 'x') + "\n//{{{ZMT exit 'E'\n@BRANCH MARK=TB ID=3 SUM=0@{\n" +
-          std::string(12000, 'y') + "\n}@/BRANCH@@/NODE@\n" + std::string(10005, 'z'),
+      longSection + std::string(25000, 'x') +
+          "\n//{{{ZMT exit 'E'\n@BRANCH MARK=TB ID=3 SUM=0@{\n" + std::string(12000, 'y') +
+          "\n}@/BRANCH@@/NODE@\n" + std::string(10005, 'z'),
   };
   struct Way { ScanMode scan; size_t buffer, memory; };
   const Way ways[] = {{ScanMode::Plain, 1 << 16, 4 << 20}, {ScanMode::Fast, 37, 300},

@@ -10,8 +10,8 @@ void formatRecord(std::string& dest, const RecordTemplate& tmpl,
 
 void writeRecordThrough(OutputStream& out, const RecordTemplate& tmpl,
                         std::initializer_list<RecordArg> args) {
-  static std::string record;
-  record.clear();
+  // Rare (once the stream's buffer is full), so the record gets text of its own.
+  std::string record;
   formatRecord(record, tmpl, args);
   writeBytes(out, record);
 }

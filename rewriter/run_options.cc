@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+// Global by design: the run's one record of settings, read wherever a setting matters and
+// changed by tests and the fuzz target to run every way.
 RunOptions runOptions;
 
 namespace {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+// Global by design: the one context that every scan handler works on.
 ScanContext scanContext;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "rewriter/line_reader.h"
 #include "rewriter/scan_states.h"
 
+class MessageQueue;
+
 // How one section of an input file ended.
 enum class SectionResult {
   EndOfInput = 0,
@@ -64,6 +66,9 @@ struct ScanContext {
   // Run settings.
   MarkerDialect dialect = MarkerDialect::LegacyChains;
   std::string generatorVersion;
+  // The run's queue, for the console lines the scan itself prints; set by the rewrite of each
+  // file. Without one (a test that feeds lines) they are printed at once.
+  MessageQueue* messages = nullptr;
 
   // Per file: the FD number of the existing output file by its whole value (the digits
   // without leading zeros, "-" before a negative one), absent when it has none.
@@ -125,5 +130,6 @@ void resetSectionCounts(ScanContext& ctx);
 // True when any of the seven counters of the summary is not zero.
 bool sectionFoundElements(const ScanContext& ctx);
 
-// The one scan context of the run.
+// The one scan context of the run. Global by design: every handler reads and changes it, and
+// a handler takes only its line and its output stream.
 extern ScanContext scanContext;

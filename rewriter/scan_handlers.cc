@@ -5,10 +5,10 @@
 #include "recognizer/body_recognizer.h"
 #include "recognizer/branch_binder.h"
 #include "recognizer/inline_chains.h"
-#include "rewriter/file_rewriter.h"
 #include "rewriter/markers.h"
 #include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
+#include "rewriter/section_loop.h"
 #include "rewriter/section_prologue.h"
 
 namespace {

@@ -27,9 +27,10 @@ void copyFileRange(FILE* from, uint64_t offset, uint64_t length, OutputStream& t
     to.failed = true;
     return;
   }
-  static char chunk[1 << 16];
+  char chunk[1 << 16];
   while (length != 0 && !to.failed) {
-    const long n = fileHooks.read(from, chunk, static_cast<size_t>(std::min<uint64_t>(length, sizeof chunk)));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, sizeof chunk));
+    const long n = fileHooks.read(from, chunk, want);
     if (n <= 0) {
       to.failed = true;
       return;

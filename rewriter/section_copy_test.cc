@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "rewriter/file_rewriter.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/scan_context.h"
+#include "rewriter/section_loop.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/vector_widths.h"
 

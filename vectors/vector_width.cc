@@ -52,4 +52,6 @@ const char* vectorWidthName(VectorWidth width) {
   return "";
 }
 
+// Global by design: the width in force, chosen once before main and read by every search;
+// tests force each width in turn.
 VectorWidth vectorWidthInUse = chooseVectorWidth(std::getenv("TARVEXCOV_VECTORS"));

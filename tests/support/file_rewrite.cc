@@ -1,11 +1,11 @@
-// Test support: one input file rewritten on disk.
+// Test support: one input file rewritten on disk, with a run's queue and placer of its own.
 #include "tests/support/file_rewrite.h"
 
 #include <filesystem>
 #include <new>
 
+#include "driver/report_file.h"
 #include "platform/file_io.h"
-#include "rewriter/durable_placement.h"
 #include "rewriter/file_rewriter.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/scratch_files.h"
@@ -15,11 +15,15 @@ RewriteOutcome rewriteFile(const std::string& inPath, const std::string& outPath
   RewriteOutcome outcome;
   {
     CapturedMessages captured;
+    ReportFile report;
+    MessageQueue messages(report);
+    RunOutputs outputs(messages);
     try {
-      outcome.written = processFdcFile(inPath, outPath) + finishPlacements();
+      outcome.written = processFdcFile(inPath, outPath, outputs);
+      outcome.written += outputs.placer.finish();
     } catch (const std::bad_alloc&) {
       // What the entry point does when memory runs out.
-      finishPlacements();
+      outputs.placer.finish();
       outcome.written = -1;
     }
     fileHooks = platformFileHooks;

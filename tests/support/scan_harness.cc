@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "driver/message_output.h"
-#include "rewriter/file_rewriter.h"
+#include "rewriter/section_loop.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/record_templates.h"

@@ -1,0 +1,80 @@
+// The run's messages: shown on the message output and, for some, written to the run's report,
+// counted, and held back while outputs wait to be placed. Then what the run prints waits
+// behind the newest output, one block per waiting output, and is shown in order once the
+// outputs before it are settled: the user sees what a run that places each file before it
+// scans the next one shows. The run owns the queue and hands it to the placer.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/message_catalogue.h"
+#include "driver/message_output.h"
+
+class ReportFile;
+
+class MessageQueue {
+ public:
+  // The messages that go to the report are written to `report` while it is open.
+  explicit MessageQueue(ReportFile& report) : report_(report) {}
+  MessageQueue(const MessageQueue&) = delete;
+  MessageQueue& operator=(const MessageQueue&) = delete;
+
+  // Shows the message now while nothing is held, else holds it (and its copy for the report,
+  // while the report is open) behind the newest waiting output.
+  void print(MessageId id, std::initializer_list<MessageArg> args);
+
+  // Shows the message now, ahead of whatever is held: the verdict on the oldest waiting
+  // output, which the messages held behind it follow.
+  void printBeforeHeld(MessageId id, std::initializer_list<MessageArg> args);
+
+  // Bytes for the message output as they are, shown or held as print does.
+  void printRaw(std::string_view bytes);
+
+  // The diagnostic beside the message just printed, shown or held with the messages.
+  void printFileDiagnostic(std::string_view path, std::string_view reason);
+
+  // An output was handed to the placer: what is printed from now on waits behind it.
+  void holdBehindNewOutput();
+
+  // The oldest waiting output is settled: what was held behind it is shown.
+  void releaseOldest();
+
+  // An interrupted run: everything held is dropped, never shown.
+  void dropAll();
+
+  // The bytes of message output held back.
+  size_t heldBytes() const;
+
+  // How many times the message was printed in this run, held back or not: what the run's
+  // status reads to tell whether any file failed.
+  int timesPrinted(MessageId id) const { return printedCounts_[static_cast<int>(id)]; }
+
+ private:
+  // A diagnostic held with the messages: its line, and how many bytes of the block's
+  // message output come before it.
+  struct HeldDiagnostic {
+    size_t after = 0;
+    std::string text;
+  };
+  // What is held behind one waiting output: the bytes for the message output, those for
+  // the report, and the diagnostics that go with them.
+  struct Block {
+    std::string output;
+    std::string report;
+    std::vector<HeldDiagnostic> diagnostics;
+  };
+  // The message's text, counted as printed.
+  std::string take(MessageId id, std::initializer_list<MessageArg> args);
+  // Shows the text now: on the message output and, for a message that goes there, the
+  // report.
+  void show(MessageId id, const std::string& text);
+
+  ReportFile& report_;
+  std::deque<Block> blocks_;
+  int printedCounts_[kMessageIdLimit] = {};  // per message number; the numbers are small
+};

@@ -1,0 +1,205 @@
+// Output assembly: the temporary file of each section, the working file the sections are
+// appended to, the placing of a section in the way chosen for it, and the hand-over of the
+// finished output to the placer.
+#include "rewriter/output_assembly.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "driver/message_queue.h"
+#include "platform/platform.h"
+#include "rewriter/placing_way.h"
+#include "rewriter/section_copy.h"
+
+namespace {
+
+// While a section may become the output as it is, each this many bytes written to its
+// temporary file start on their way to the disk.
+constexpr uint64_t kWritebackStep = uint64_t{1} << 18;
+
+void discardOutput(OutputStream& out, const std::string& path) {
+  if (out.file == nullptr) return;
+  abandonOutput(out);
+  fileHooks.remove(path.c_str());
+}
+
+bool statesAllInline() {
+  const ScanContext& ctx = scanContext;
+  return ctx.stateList.items.size() < ctx.inlineStateCount;
+}
+
+// A section whose STATE records are all written inline so far may still become the output
+// as it is, so its temporary file is worth writing to the disk early.
+bool mayMoveTemporary(const FileOutput& output) {
+  return kTemporaryFileIsOutputText && output.work.file == nullptr && statesAllInline();
+}
+
+// Follows the temporary file as it is written: capsule pieces are noted, and while the
+// section may become the output as it is, each step's worth written starts on its way to
+// the disk, so the sync before the move has little left to wait for.
+void followTemporaryBytes(void* context, std::string_view bytes) {
+  FileOutput& output = *static_cast<FileOutput*>(context);
+  // Once every STATE record of the section is written inline, none is inserted later and
+  // only the count of bytes is still of use.
+  if (statesAllInline())
+    output.pieces.written += bytes.size();
+  else
+    followWrittenBytes(&output.pieces, bytes);
+  if (output.pieces.written - output.writebackFrom < kWritebackStep) return;
+  output.writebackFrom = output.pieces.written;
+  if (mayMoveTemporary(output)) startWriteback(output.section.stream.file);
+}
+
+// The new output cannot be placed: message 13, and beside it the call's path and reason.
+void reportPlacementFailure(FileOutput& output, const std::string& path, int error) {
+  if (!output.failed) {
+    MessageQueue& messages = output.placer.messages();
+    messages.print(MessageId::CannotCreateFile, {kToolName, output.outPath});
+    messages.printFileDiagnostic(path, systemReason(error));
+  }
+  output.failed = true;
+}
+
+// Opens the working file for the first section that goes into it.
+bool openWorkingFile(FileOutput& output) {
+  OutputStream& work = output.work;
+  if (work.file != nullptr) return true;
+  work.file = output.placer.openWithRoom(createWorkingFile, output.workPath);
+  work.failed = false;
+  work.error = work.file == nullptr ? errno : 0;
+  useOwnBuffer(work, output.memory.placing.get(), OutputMemory::kPlacingBufferSize);
+  return work.file != nullptr;
+}
+
+// Appends the section just scanned to `to`, its deferred STATE records in place: from memory
+// when it is all there, else from the temporary file.
+void appendSection(FileOutput& output, bool allInline, OutputStream& to) {
+  SectionMemory& section = output.section;
+  const bool inMemory = !section.spilled();
+  const std::string_view bytes = section.kept();
+  if (inMemory && allInline) output.pieces.written = bytes.size();
+  if (inMemory && !allInline) followWrittenBytes(&output.pieces, bytes);
+  finishCapsulePieces(output.pieces);
+  const SectionSource source =
+      inMemory ? SectionSource(bytes) : SectionSource(section.stream.file);
+  if (allInline)
+    copySectionRange(source, 0, output.pieces.written, to);
+  else
+    copyWithStateRecords(source, output.pieces, to);
+}
+
+// The file's only placed section becomes the output in its temporary file: as it is, or
+// written there from memory with its records.
+void placeInTemporary(FileOutput& output, PlacingWay way) {
+  OutputStream& temp = output.section.stream;
+  bool ok;
+  if (way == PlacingWay::MoveTemporary) {
+    ok = flushOutput(temp);
+  } else {
+    OutputStream out;
+    out.file = temp.file;
+    useOwnBuffer(out, output.memory.placing.get(), OutputMemory::kPlacingBufferSize);
+    appendSection(output, false, out);
+    temp.used = 0;
+    ok = flushOutput(out);
+    if (!ok) temp.error = out.error;
+  }
+  if (!ok) {
+    reportPlacementFailure(output, output.tempPath, temp.error);
+    discardSection(output);
+    return;
+  }
+  output.moveTemp = true;
+}
+
+// Appends the section to the working file; one that another section follows is written on
+// while the next one is scanned.
+void appendToWorkingFile(FileOutput& output, SectionResult result) {
+  if (!openWorkingFile(output)) {
+    reportPlacementFailure(output, output.workPath, output.work.error);
+    discardSection(output);
+    return;
+  }
+  appendSection(output, statesAllInline(), output.work);
+  if (output.work.failed)
+    reportPlacementFailure(output, output.workPath, output.work.error);
+  else if (result == SectionResult::NextSection && drainOutput(output.work))
+    startWriteback(output.work.file);
+  discardSection(output);
+}
+
+}  // namespace
+
+FileOutput::FileOutput(const std::string& out, DurablePlacer& placer, OutputMemory& memory)
+    : placer(placer),
+      memory(memory),
+      outPath(out),
+      tempPath(temporaryPathFor(out)),
+      workPath(workingPathFor(out)) {}
+
+FileOutput::~FileOutput() {
+  discardOutput(section.stream, tempPath);
+  discardOutput(work, workPath);
+}
+
+bool startSection(FileOutput& output) {
+  OutputStream& temp = output.section.stream;
+  temp.file = output.placer.openWithRoom(createTemporaryFile, output.tempPath);
+  const int error = errno;
+  temp.failed = false;
+  temp.error = 0;
+  useSectionMemory(output.section, output.memory);
+  startCapsulePieces(output.pieces);
+  output.writebackFrom = 0;
+  temp.watch = followTemporaryBytes;
+  temp.watchContext = &output;
+  if (temp.file != nullptr) return true;
+  MessageQueue& messages = output.placer.messages();
+  messages.print(MessageId::CannotCreateTemporary, {kToolName});
+  messages.printFileDiagnostic(output.tempPath, systemReason(error));
+  return false;
+}
+
+void placeSection(FileOutput& output, SectionResult result) {
+  PlacingFacts facts;
+  facts.foundElements = sectionFoundElements(scanContext);
+  facts.spilled = output.section.spilled();
+  // A spilled section is flushed to its temporary file before anything is made of it.
+  if (facts.foundElements && facts.spilled && !flushOutput(output.section.stream))
+    reportPlacementFailure(output, output.tempPath, output.section.stream.error);
+  facts.failed = output.failed;
+  facts.temporaryIsOutputText = kTemporaryFileIsOutputText;
+  facts.workingFileOpen = output.work.file != nullptr;
+  facts.lastSection = result != SectionResult::NextSection;
+  facts.statesAllInline = statesAllInline();
+  const PlacingWay way = choosePlacingWay(facts);
+  switch (way) {
+    case PlacingWay::Discard:
+      discardSection(output);
+      return;
+    case PlacingWay::MoveTemporary:
+    case PlacingWay::WriteTemporaryFromMemory:
+      placeInTemporary(output, way);
+      return;
+    case PlacingWay::AppendToWorkingFile:
+      appendToWorkingFile(output, result);
+      return;
+  }
+}
+
+void discardSection(FileOutput& output) { discardOutput(output.section.stream, output.tempPath); }
+
+int handOverOutput(FileOutput& output) {
+  if (output.failed || (!output.moveTemp && output.work.file == nullptr)) return 0;
+  OutputStream& done = output.moveTemp ? output.section.stream : output.work;
+  const std::string& from = output.moveTemp ? output.tempPath : output.workPath;
+  if (!flushOutput(done)) {
+    reportPlacementFailure(output, from, done.error);
+    return 0;
+  }
+  const long long size = ftello(done.file);
+  FILE* file = done.file;
+  done.file = nullptr;  // the placer owns it now
+  return output.placer.handOver(file, from, output.outPath,
+                                size > 0 ? static_cast<uint64_t>(size) : 0);
+}

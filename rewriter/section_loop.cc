@@ -1,0 +1,94 @@
+// The section loop: the FD number of an existing output, the scan of one section with its
+// state dispatch, and the header line that starts each section. Where the sections go is
+// output assembly's concern (rewriter/output_assembly.h).
+#include "rewriter/section_loop.h"
+
+#include "platform/file_io.h"
+#include "platform/platform.h"
+#include "rewriter/decimal_text.h"
+#include "rewriter/durable_placement.h"
+#include "rewriter/line_shapes.h"
+#include "rewriter/record_templates.h"
+#include "rewriter/scan_handlers.h"
+
+std::optional<std::string> readFdNumber(const std::string& path, DurablePlacer& placer) {
+  FILE* file = placer.openWithRoom(openInputFile, path);
+  if (file == nullptr) return std::nullopt;
+  LineReader reader;
+  startReading(reader, file);
+  std::optional<std::string> number;
+  std::string_view line;
+  while (readLinePiece(reader, line)) {
+    if (!startsWith(line, FdNumberStart)) continue;
+    number = fdNumber(line);
+    break;
+  }
+  fileHooks.close(file);
+  return number;
+}
+
+void dispatchLine(std::string_view& line, OutputStream& out) {
+  scanHandlers()[static_cast<size_t>(scanContext.state)].line(line, out);
+}
+
+namespace {
+
+// The section's last line outlives the reader's buffer: the header line of the next section
+// is written from it. The held line gets bytes of its own, as it may be written in a later
+// section or file.
+SectionResult endSection(LineReader& in, std::string_view line, SectionResult result) {
+  ScanContext& ctx = scanContext;
+  ctx.lineBuffer.assign(line);
+  in.kept = nullptr;
+  ownBytes(ctx.heldLine);
+  return result;
+}
+
+}  // namespace
+
+SectionResult scanSection(LineReader& in, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  emptyList(ctx.stateList);
+  emptyList(ctx.transitionList);
+  in.kept = &ctx.heldLine;
+  const StateHandlers* const table = scanHandlers();
+  std::string_view line;
+  for (;;) {
+    const StateHandlers& handlers = table[static_cast<size_t>(ctx.state)];
+    // After a run, the search for the next one is made anew unless the run ended at a
+    // trigger byte; a line known to hold one goes straight to the line handler.
+    RunOutcome run;
+    if (handlers.run != nullptr) {
+      run = handlers.run(in, out);
+      if (run.tookLines && !run.triggerNext) continue;
+    }
+    if (!readLinePiece(in, line)) {
+      writeBytes(out, TreeEnd);
+      return endSection(in, line, SectionResult::EndOfInput);
+    }
+    if (ctx.state == ScanState::UpToDate) return endSection(in, line, SectionResult::UpToDate);
+    if (handlers.quietLine != nullptr && !run.triggerNext && !handlers.holdsTrigger(line))
+      handlers.quietLine(line, out);
+    else
+      handlers.line(line, out);
+    if (ctx.state == ScanState::Header) {
+      writeBytes(out, TreeEnd);
+      return endSection(in, line, SectionResult::NextSection);
+    }
+  }
+}
+
+void writeHeaderLine(std::string_view line, OutputStream& out) {
+  ScanContext& ctx = scanContext;
+  size_t lineEnd = line.find_first_of("\r\n");
+  if (lineEnd == std::string_view::npos) lineEnd = line.size();
+  std::string header;
+  header.reserve(line.size() + HeaderLineInsert.size() + ctx.generatorVersion.size());
+  header.append(line.substr(0, lineEnd));
+  header.append(HeaderLineInsert);
+  header.append(ctx.generatorVersion);
+  header.append(line.substr(lineEnd));
+  writeBytes(out, header);
+  ctx.state = ScanState::Preamble;
+  resetSectionCounts(ctx);
+}
