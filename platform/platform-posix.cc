@@ -96,7 +96,8 @@ long long posixCopyRange(FILE* from, unsigned long long offset, unsigned long lo
   off_t position = static_cast<off_t>(offset);
   unsigned long long copied = 0;
   while (copied < length) {
-    const size_t chunk = static_cast<size_t>(std::min<unsigned long long>(length - copied, 1ull << 30));
+    const size_t chunk =
+        static_cast<size_t>(std::min<unsigned long long>(length - copied, 1ull << 30));
     const ssize_t n = copy_file_range(in, &position, out, nullptr, chunk, 0);
     if (n > 0) {
       copied += static_cast<unsigned long long>(n);

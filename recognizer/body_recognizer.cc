@@ -45,8 +45,9 @@ bool isElementMarkerLine(std::string_view line, size_t modelMarker) {
 // otherwise the capsule is unknown.
 void ensureCapsuleRecord(OutputStream& out, std::string_view* classifierLine = nullptr) {
   if (scanContext.capsuleWritten) return;
-  const size_t classifier =
-      classifierLine != nullptr ? findMarker(*classifierLine, ClassifierKeyed) : std::string_view::npos;
+  const size_t classifier = classifierLine != nullptr
+                                ? findMarker(*classifierLine, ClassifierKeyed)
+                                : std::string_view::npos;
   if (classifier != std::string_view::npos)
     writeCapsuleRecord(*classifierLine, classifier + ClassifierTag.size(), out);
   else
@@ -59,8 +60,9 @@ bool startTransition(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out);
   size_t tag = findMarker(line, TransitionKeyed);
-  size_t nameStart = tag != std::string_view::npos ? tag + TransitionTag.size()
-                                              : findMarker(line, ChoicePointKeyed) + ChoicePointTag.size();
+  size_t nameStart = tag != std::string_view::npos
+                         ? tag + TransitionTag.size()
+                         : findMarker(line, ChoicePointKeyed) + ChoicePointTag.size();
   size_t nameEnd = line.find('\'', nameStart);
   if (nameEnd == std::string_view::npos) return false;
   line = line.substr(0, nameEnd);

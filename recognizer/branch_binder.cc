@@ -12,8 +12,9 @@ namespace {
 // The jump record, or a bare node end when the comment gives no jump name.
 void writeJump(std::string_view line, size_t comment, int32_t id, OutputStream& out) {
   const size_t equals = comment + JumpNameComment.size();
-  const size_t semicolon =
-      equals < line.size() && line[equals] == '=' ? line.find(';', equals + 1) : std::string_view::npos;
+  const size_t semicolon = equals < line.size() && line[equals] == '='
+                               ? line.find(';', equals + 1)
+                               : std::string_view::npos;
   if (semicolon == std::string_view::npos) {
     writeBytes(out, NodeEnd);
     return;

@@ -49,7 +49,8 @@ void handleFileNodeLine(std::string_view& line, OutputStream& out) {
   size_t headEnd = line.find(FileNodeHeadEnd);
   if (headEnd == std::string_view::npos) return;
   size_t marker = line.find(ClassifierTag, headEnd + FileNodeHeadEnd.size());
-  if (marker != std::string_view::npos) writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
+  if (marker != std::string_view::npos)
+    writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
   ctx.state = ScanState::Body;
 }
 

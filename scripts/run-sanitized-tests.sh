@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-sanitize}
 bash scripts/install-deps.sh
-BUILD_DIR=$build bash scripts/build.sh -DTARVEXCOV_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-Werror
+BUILD_DIR=$build bash scripts/build.sh -DTARVEXCOV_SANITIZE=address,undefined \
+  -DCMAKE_CXX_FLAGS=-Werror
 asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1
 export ASAN_OPTIONS=$asan:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -16,7 +16,8 @@ trap 'rm -rf "$unpacked"' EXIT
 folder=$unpacked/$(basename "$zip" .zip)
 tool=$folder/TarvexCov.exe
 contents=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs)
-if [ "$contents" != "LICENSE.txt README.txt TarvexCov.exe TarvexCov.txt lib/locale/tarvexcov_fr.qm" ]; then
+expected="LICENSE.txt README.txt TarvexCov.exe TarvexCov.txt lib/locale/tarvexcov_fr.qm"
+if [ "$contents" != "$expected" ]; then
   echo "FAIL windows ZIP: $(basename "$zip") holds $contents"
   exit 1
 fi
