@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memory_stream.h"
+
 namespace {
 
 std::vector<std::string> writes;
@@ -46,15 +48,6 @@ TEST(OutputStream, LargeWritesGoStraightToTheFileAfterTheBuffer) {
     EXPECT_EQ(writes, c.after);
   }
   fileHooks = platformFileHooks;
-}
-
-std::string contentsOf(FILE* file) {
-  std::fflush(file);
-  std::fseek(file, 0, SEEK_SET);
-  std::string bytes;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
-  return bytes;
 }
 
 TEST(SystemCopy, StopsShortWhereTheSourceEnds) {

@@ -12,6 +12,7 @@
 #include "rewriter/line_reader.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_loop.h"
+#include "tests/support/memory_stream.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/vector_widths.h"
 
@@ -108,11 +109,7 @@ std::string firstDifference(const std::string& got, const std::string& expected)
 }
 
 std::string readBack(FILE* file) {
-  std::fflush(file);
-  std::fseek(file, 0, SEEK_SET);
-  std::string bytes;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+  std::string bytes = contentsOf(file);
   std::fclose(file);
   return bytes;
 }

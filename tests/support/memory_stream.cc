@@ -40,3 +40,12 @@ std::vector<std::string> linePiecesOf(const std::string& bytes) {
   std::fclose(file);
   return pieces;
 }
+
+std::string contentsOf(FILE* file) {
+  std::fflush(file);
+  std::fseek(file, 0, SEEK_SET);
+  std::string bytes;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+  return bytes;
+}

@@ -23,3 +23,6 @@ FILE* openMemoryInput(const std::string& bytes);
 
 // The pieces the line reader cuts `bytes` into, in order, with its buffer size in force.
 std::vector<std::string> linePiecesOf(const std::string& bytes);
+
+// Everything `file` holds, read from its start after a flush; the stream stays open.
+std::string contentsOf(FILE* file);
