@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "driver/message_output.h"
+
 // Global by design: the process's standard error, which any step may write to; only tests
 // point it elsewhere.
 FILE* diagnosticOutput = stderr;
@@ -11,6 +13,9 @@ void printDiagnostic(std::string_view text) {
   std::string line = "TarvexCov: ";
   line.append(text);
   line.push_back('\n');
+  // Standard output may be buffered: the messages before the line go out first, so that a
+  // merged stream shows it after them.
+  std::fflush(messageOutput);
   std::fwrite(line.data(), 1, line.size(), diagnosticOutput);
   std::fflush(diagnosticOutput);
 }

@@ -9,5 +9,6 @@
 // Where diagnostics go; standard error unless a test redirects it.
 extern FILE* diagnosticOutput;
 
-// Writes "TarvexCov: ", the text and a line feed as one line.
+// Writes "TarvexCov: ", the text and a line feed as one line, after standard output is
+// flushed.
 void printDiagnostic(std::string_view text);

@@ -12,7 +12,7 @@ constexpr const char* kToolDirectoryComment =
 constexpr const char* kToolOnly = "%1 is the name of the tool";
 constexpr const char* kHelp = "Help text of the TarvexCov tool";
 constexpr const char* kHelpComment =
-    "Part of --help, after the usage text; keep the option names, the numbers and the names "
+    "Shown by --help after the usage text; keep the option names, the numbers and the names "
     "of variables, files and folders as they are";
 }  // namespace
 

@@ -59,7 +59,5 @@ std::string fileDiagnosticText(std::string_view path, std::string_view reason) {
 }
 
 void printFileDiagnostic(std::string_view path, std::string_view reason) {
-  // Standard output may be buffered: the messages before it go out first.
-  std::fflush(messageOutput);
   printDiagnostic(fileDiagnosticText(path, reason));
 }

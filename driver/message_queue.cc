@@ -59,7 +59,6 @@ void MessageQueue::releaseOldest() {
   for (const HeldDiagnostic& diagnostic : block.diagnostics) {
     std::fwrite(block.output.data() + written, 1, diagnostic.after - written, messageOutput);
     written = diagnostic.after;
-    std::fflush(messageOutput);
     printDiagnostic(diagnostic.text);
   }
   std::fwrite(block.output.data() + written, 1, block.output.size() - written, messageOutput);

@@ -84,7 +84,6 @@ bool answerInfoRequest(int argc, char** argv) {
 // Another run holds a folder: the user hears why nothing happens for a while. The messages
 // so far go out first.
 void announceFolderWait(const std::string& dir) {
-  std::fflush(messageOutput);
   printDiagnostic("waiting for another run on " + dir + " to finish");
 }
 

@@ -155,7 +155,7 @@ Converts each FDC file of &lt;dir in&gt; (the coverage description of code that 
 generated) into the coverage description of its state-machine model, written under
 the same name into &lt;dir out&gt;; what it found also goes to tvxcovstat.cov in &lt;dir in&gt;.
 </source>
-        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Convertit chaque fichier FDC de &lt;rép entrée&gt; (la description de couverture du code que
 Tarvex a généré) en la description de couverture de son modèle d&apos;états, écrite sous le
@@ -171,7 +171,7 @@ Options:
   -h, --help   show this help and exit
   --version    show the version and the licence and exit
 </source>
-        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Options :
   --strict     donnée avant les trois arguments : sortir avec 0, 1 ou 2 (ci-dessous)
@@ -191,7 +191,7 @@ Exit status:
                       missing folder, no FDC file, out of memory
                     the reason for 1 or 2 is written to standard error
 </source>
-        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Code de sortie :
   sans --strict : le nombre de fichiers FDC mis à jour (254 au plus),
@@ -213,7 +213,7 @@ Exit status:
                       missing folder, no FDC file, out of memory
                     the reason for 1 or 2 is written to standard error
 </source>
-        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Code de sortie :
   sans --strict : le nombre de fichiers FDC mis à jour, -1 quand la version est refusée
@@ -231,7 +231,7 @@ Environment:
   LANGUAGE, LC_ALL, LC_MESSAGES, LANG
                the language of the messages
 </source>
-        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Environnement :
   KELDRADIR    le répertoire d&apos;installation ; les catalogues de messages sont
@@ -247,7 +247,7 @@ Environment:
   LC_ALL, LC_MESSAGES, LANG
                the language of the messages (else the Windows user locale)
 </source>
-        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Environnement :
   KELDRADIR    le répertoire d&apos;installation ; les catalogues de messages sont
@@ -260,7 +260,7 @@ Environnement :
         <source>
 Manual: man TarvexCov
 </source>
-        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Manuel : man TarvexCov
 </translation>
@@ -269,7 +269,7 @@ Manuel : man TarvexCov
         <source>
 Manual: TarvexCov.txt and README.txt, beside TarvexCov.exe
 </source>
-        <comment>Part of --help, after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Manuel : TarvexCov.txt et README.txt, à côté de TarvexCov.exe
 </translation>

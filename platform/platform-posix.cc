@@ -243,9 +243,9 @@ void unlockFolders(FolderLocks& locks) {
 
 std::string folderProblem(const std::string& dir, bool forWriting) {
   struct stat info;
-  if (stat(dir.c_str(), &info) != 0) return std::strerror(errno);
-  if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
-  if (access(dir.c_str(), (forWriting ? W_OK : R_OK) | X_OK) != 0) return std::strerror(errno);
+  if (stat(dir.c_str(), &info) != 0) return systemReason(errno);
+  if (!S_ISDIR(info.st_mode)) return systemReason(ENOTDIR);
+  if (access(dir.c_str(), (forWriting ? W_OK : R_OK) | X_OK) != 0) return systemReason(errno);
   return std::string();
 }
 
@@ -327,7 +327,9 @@ void startInterruptWatch() {
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking call ends with EINTR
+    // A call that the signal comes in is taken up again (a write to a full pipe must not lose
+    // its bytes); the run's waits look at the flag by themselves.
+    action.sa_flags = SA_RESTART;
     sigaction(signal, &action, nullptr);
   }
 }

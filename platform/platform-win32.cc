@@ -209,10 +209,10 @@ std::string folderProblem(const std::string& dir, bool) {
   const DWORD attributes = GetFileAttributesA(dir.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED) return std::strerror(EACCES);
-    return std::strerror(ENOENT);
+    if (error == ERROR_ACCESS_DENIED) return systemReason(EACCES);
+    return systemReason(ENOENT);
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::strerror(ENOTDIR);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemReason(ENOTDIR);
   return std::string();
 }
 
@@ -275,8 +275,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT: break;
     default: return FALSE;
   }
+  // A second event ends the process at once, without the clean-up of the runtime, which could
+  // wait on the stream the scan's thread holds.
   if (InterlockedCompareExchange(&interruptEvent, static_cast<LONG>(event), -1) != -1)
-    ExitProcess(kControlCExit);
+    TerminateProcess(GetCurrentProcess(), kControlCExit);
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
     for (int i = 0; i < 400 && cleanedUp == 0; ++i) Sleep(10);
   return TRUE;

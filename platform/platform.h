@@ -117,8 +117,8 @@ inline void stopIfInterrupted() {
   if (interruptRequested()) throw RunInterrupted();
 }
 
-// Keeps interrupts from being delivered to the calling thread, so that the waits of the
-// main thread are the ones they break.
+// Keeps interrupts from being delivered to the calling thread (the placing thread): they are
+// the scan's thread's to notice.
 void keepInterruptsFromThisThread();
 
 // Ends the process as the interrupt that stopped the run does by default.

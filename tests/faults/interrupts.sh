@@ -80,6 +80,26 @@ for signal in TERM INT HUP; do
   expect_cleaned_up "$(kill -l "$signal")"
 done
 
+# The signal comes while standard output is full (a pipe nobody reads yet, a paused pager):
+# the write it breaks into is taken up again, so no message is lost or cut.
+begin_case signal-while-standard-output-is-full
+cp -r "$scratch/inputs" in && cp -r "$scratch/previous" out
+mkfifo pipe
+exec 8<> pipe  # a reader that reads nothing, so the run's writes fill the pipe
+HOME=$PWD env --default-signal "$tool" in out "$version" > pipe 2> stderr & pid=$!
+for i in $(seq 1 500); do
+  grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null && break
+  sleep 0.01
+done
+grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null || echo "note: the run never waited on the pipe"
+kill -TERM "$pid"
+exec 7< pipe
+cat <&7 > stdout 8<&- & reader=$!
+exec 7<&- 8<&-
+wait "$pid" 2> /dev/null; status=$?
+wait "$reader"
+expect_cleaned_up 15
+
 # A second signal ends the run at once, before its clean-up: both come while the run is
 # stopped, SIGINT is taken first, and SIGTERM then ends the process by its default action. The
 # outputs are still the previous or the complete new ones; its working files may be left, as

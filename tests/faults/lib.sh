@@ -9,6 +9,11 @@ chmod 755 "$scratch"
 # A copy of the tool that an unprivileged user can run whatever folder the build lies in.
 cp "$(realpath "$1")" "$scratch/TarvexCov" && chmod 755 "$scratch/TarvexCov"
 tool=$scratch/TarvexCov
+# Whether the tool is built with a sanitizer, as the build says itself: TARVEXCOV_SANITIZE,
+# which the test suite sets to the build's sanitizers (set it when running a scenario by hand
+# on a sanitized build). Looking at the binary through a pipe missed it whenever the pipe
+# broke early.
+sanitized() { [ -n "${TARVEXCOV_SANITIZE:-}" ]; }
 # Whatever a scenario makes before its first case stays in the scratch folder too.
 cd "$scratch" || exit 2
 cleanup() {

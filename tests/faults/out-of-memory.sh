@@ -3,12 +3,9 @@
 # the output files are the previous ones or complete new ones, and no working file and no
 # half-written report are left. out-of-memory.sh TOOL
 # The limit is an address-space limit (ulimit -v), which the shadow memory of a sanitizer
-# cannot run under: a sanitized build skips this scenario. The build says so itself
-# (TARVEXCOV_SANITIZE, which the test suite sets to the build's sanitizers; set it when
-# running this by hand on a sanitized build): looking at the binary through a pipe missed the
-# skip whenever the pipe broke early.
+# cannot run under: a sanitized build skips this scenario.
 source "$(dirname "$0")/lib.sh"
-if [ -n "${TARVEXCOV_SANITIZE:-}" ]; then
+if sanitized; then
   echo "skipped: the tool is built with ${TARVEXCOV_SANITIZE}"
   exit 77
 fi

@@ -215,7 +215,7 @@ expect_no_working_files in out
 # the scan itself, with the same messages and the same count. (A sanitizer's own threads
 # cannot start under that limit either: a sanitized build skips the case.)
 begin_case no-thread-for-placing
-if ldd "$tool" | grep -q -e libasan -e libtsan; then
+if sanitized; then
   echo "note: the tool is built with a sanitizer; skipped"
 elif [ "$(id -u)" = 0 ] && command -v prlimit > /dev/null; then
   make_input Door.fdc Lamp.fdc

@@ -16,7 +16,7 @@ run_tool in out-unlimited "$version"
 sed 's/out-unlimited/out/' stdout > expected
 limits="10 20 40 70"
 # A sanitizer's own runtime needs descriptors of its own: it cannot check a run at 10.
-if ldd "$tool" 2> /dev/null | grep -q -e libasan -e libubsan -e libtsan; then
+if sanitized; then
   limits="20 40 70"
   echo "note: a sanitized build, so the limit of 10 descriptors is left out"
 fi
