@@ -1,7 +1,7 @@
 // The one way the tool shows text: translate the message, fill its placeholders with the
 // arguments as raw bytes, and write it to standard output at once. The messages of a run's
-// files, which go to its report too, are counted and held back while outputs wait, go
-// through the run's queue (driver/message_queue.h), which composes them here.
+// files go through the run's queue (driver/message_queue.h) instead, which composes them
+// here, counts them, copies them to the report and holds them back while outputs wait.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,9 @@
 // through, in the width of step that vector_width.h chose. Each search is written once, in
 // kernels.inc; here each is given its lane. A search within a line, mostly a few dozen bytes,
 // is made inline in 16-byte blocks, one a step; only its part past 64 bytes goes to a call
-// that takes the widest blocks, two a step. The key search over a run of lines takes that
-// call from 64 bytes on. Under VectorWidth::Scalar every search goes byte by byte.
+// that takes the widest blocks, two a step. The key search over a run of lines takes 32-byte
+// blocks from 64 bytes on where they are in force, 16-byte ones inline otherwise. Under
+// VectorWidth::Scalar every search goes byte by byte (the marker searches: by find).
 #pragma once
 
 #include <cstddef>
