@@ -263,6 +263,13 @@ int DurablePlacer::settle() {
 
 void DurablePlacer::placeWaitingOutputs() { placedMeanwhile_ += settleUntil(true); }
 
+// The waiting jobs' names are written before they are submitted and only read meanwhile.
+bool DurablePlacer::holds(const std::string& path) const {
+  for (uint64_t i = settled_; i < settled_ + waiting_.size(); ++i)
+    if (ring_[i % kRingSize].from == path) return true;
+  return false;
+}
+
 FILE* DurablePlacer::openWithRoom(FILE* (*open)(const std::string& path),
                                   const std::string& path) {
   FILE* file = open(path);

@@ -69,6 +69,11 @@ class DurablePlacer {
   // next settle or finish.
   void placeWaitingOutputs();
 
+  // True when an output that waits lies under `path` (its temporary or working name): a file
+  // whose own temporary or working name it is (names that differ only in case give the same
+  // ones) places the waiting outputs before it touches that name.
+  bool holds(const std::string& path) const;
+
   // Opens or creates `path` through `open`. When that fails for lack of file descriptors
   // while outputs wait (they hold one each), every waiting output is placed first and the
   // call is made once more; errno is that of the last call.

@@ -76,6 +76,9 @@ int rewriteFile(const std::string& inPath, const std::string& outPath, RunOutput
     return 0;
   }
   FileOutput output(outPath, placer, outputs.memory);
+  // An output that still waits under this file's temporary or working name (inputs whose
+  // names differ only in case share them) is placed before the names are used again.
+  if (placer.holds(output.tempPath) || placer.holds(output.workPath)) placer.placeWaitingOutputs();
   ctx.knownFdNumber = readFdNumber(outPath, placer);
   // A working file that an interrupted run left beside the output is of no use any more.
   fileHooks.remove(output.workPath.c_str());
