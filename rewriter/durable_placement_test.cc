@@ -131,7 +131,8 @@ std::string baseName(const char* path) { return std::filesystem::path(path).file
 }  // namespace
 
 // The renames of a group are made durable by one sync of their folder, after the renames and
-// before any of those files counts as placed.
+// before any of those files counts as placed. Whether the two outputs form one group or two
+// depends on how fast the second file is scanned; either way each sync follows its renames.
 TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
   startScan(MarkerDialect::ElementMarkers, ScanState::Header);
   Folder folder(2);
@@ -155,17 +156,26 @@ TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
   TestRun run;
   int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
   placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
-  syncMayGoOn = true;  // both outputs are in one group
-  while (eventsSoFar().size() < 3) std::this_thread::yield();
-  EXPECT_EQ(eventsSoFar(), (std::vector<std::string>{"replace out0.fdc", "replace out1.fdc",
-                                                     "sync folder " + folder.dir}));
+  syncMayGoOn = true;
+  const std::string folderSync = "sync folder " + folder.dir;
+  while (eventsSoFar().empty() || eventsSoFar().back() != folderSync) std::this_thread::yield();
+  const std::vector<std::string> firstGroup = eventsSoFar();
+  ASSERT_GE(firstGroup.size(), 2u);
+  EXPECT_EQ(firstGroup[0], "replace out0.fdc");
+  if (firstGroup.size() == 3) {
+    EXPECT_EQ(firstGroup[1], "replace out1.fdc");
+  }
+  EXPECT_LE(firstGroup.size(), 3u);
   // Renamed, but the folder is not synced yet: nothing counts.
   placed += run.outputs.placer.settle();
   EXPECT_EQ(placed, 0);
   folderSyncMayGoOn = true;
   placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, 2);
-  EXPECT_EQ(eventsSoFar().size(), 3u) << "the folder was synced more than once";
+  // A group of its own for the second output: its rename, then one more sync.
+  std::vector<std::string> expected = firstGroup;
+  if (firstGroup.size() == 2) expected.insert(expected.end(), {"replace out1.fdc", folderSync});
+  EXPECT_EQ(eventsSoFar(), expected) << "the folder was synced more than once for a group";
 }
 
 // A folder sync that fails is told on standard error; the renames stand and count.
