@@ -134,6 +134,8 @@ void DurablePlacer::placeUntilStopped() {
     jobsSubmitted_.wait_for(lock, kGroupWait, [this] {
       return stopping_ || scanWaits_ || submitted_ - finished_ >= kGroupSize;
     });
+    // Interrupted while the group gathered: no group is being placed yet, so it is discarded.
+    if (abandoning_) continue;
     const uint64_t from = finished_;
     const uint64_t to = submitted_;
     lock.unlock();
