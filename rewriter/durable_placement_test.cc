@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,4 +202,67 @@ TEST(DurablePlacement, FailedFolderSyncIsToldAndTheFilesCount) {
   ASSERT_NE(std::fgets(line, sizeof line, diagnostics), nullptr);
   EXPECT_EQ(std::string(line), "TarvexCov: " + folder.dir + ": Input/output error\n");
   std::fclose(diagnostics);
+}
+
+// Memory that runs out at a chosen allocation of the scan's thread: the countdown is armed
+// on one thread only, so the placing thread and other tests allocate as usual.
+namespace {
+thread_local long allocationsUntilFailure = 0;  // 0: never fails
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace {
+size_t openDescriptors() {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+}  // namespace
+
+// Memory runs out at each allocation of two files' rewrites in turn, the hand-over of their
+// outputs included: whatever it hit, no temporary or working file stays in the folder, no
+// descriptor stays open, and each output is the complete new one or absent.
+TEST(DurablePlacement, OutOfMemoryAnywhereLeavesNoFileOrDescriptor) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count";
+  Folder folder(2);
+  const size_t descriptorsBefore = openDescriptors();
+  bool ranOut = true;
+  for (long failAt = 1; ranOut && failAt < 20000; ++failAt) {
+    startScan(MarkerDialect::ElementMarkers, ScanState::Header);
+    std::filesystem::remove(folder.out(0));
+    std::filesystem::remove(folder.out(1));
+    {
+      CapturedMessages captured;
+      TestRun run;
+      allocationsUntilFailure = failAt;
+      try {
+        processFdcFile(folder.in(0), folder.out(0), run.outputs);
+        processFdcFile(folder.in(1), folder.out(1), run.outputs);
+        ranOut = false;
+      } catch (const std::bad_alloc&) {
+      }
+      allocationsUntilFailure = 0;
+      run.outputs.placer.finish();
+    }
+    for (const std::string& name : filesIn(folder.dir)) {
+      const char last = name.back();
+      EXPECT_TRUE(last != '_' && last != '~') << name << " left, failing allocation " << failAt;
+      if (name.rfind("out", 0) == 0) {
+        EXPECT_EQ(readFile(folder.dir + "/" + name).substr(0, 22), "VE 3 Tarvex 6.5.341.0\n")
+            << name << ", failing allocation " << failAt;
+      }
+    }
+    ASSERT_EQ(openDescriptors(), descriptorsBefore) << "failing allocation " << failAt;
+  }
+  EXPECT_FALSE(ranOut) << "the rewrites never ended";
 }
