@@ -204,6 +204,41 @@ TEST(DurablePlacement, FailedFolderSyncIsToldAndTheFilesCount) {
   std::fclose(diagnostics);
 }
 
+namespace {
+std::atomic<bool> sharedNameTouched{false};
+}  // namespace
+
+// Outputs whose names differ only in case share their temporary and working names: the
+// second file's rewrite leaves the first output alone while it waits, and both are placed.
+// The first output's sync waits until the shared name is touched, or a while at most.
+TEST(DurablePlacement, OutputsThatShareTheirWorkingNamesAreBothPlaced) {
+  startScan(MarkerDialect::ElementMarkers, ScanState::Header);
+  Folder folder(2);
+  const std::string out = folder.dir + "/o";
+  std::filesystem::create_directory(out);
+  sharedNameTouched = false;
+  fileHooks.remove = [](const char* path) {
+    const std::string name = baseName(path);
+    if (name == "x.fd_" || name == "x.fd~") sharedNameTouched = true;
+    return platformFileHooks.remove(path);
+  };
+  fileHooks.sync = [](FILE* file) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!sharedNameTouched && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    return platformFileHooks.sync(file);
+  };
+  CapturedMessages captured;
+  TestRun run;
+  int placed = processFdcFile(folder.in(0), out + "/x.fdC", run.outputs);
+  placed += processFdcFile(folder.in(1), out + "/x.fdc", run.outputs);
+  placed += run.outputs.placer.finish();
+  EXPECT_EQ(placed, 2);
+  EXPECT_EQ(captured.text(), std::string(kSummary) + kSummary);
+  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"x.fdC", "x.fdc"}));
+  EXPECT_EQ(readFile(out + "/x.fdC"), readFile(out + "/x.fdc"));
+}
+
 // Memory that runs out at a chosen allocation of the scan's thread: the countdown is armed
 // on one thread only, so the placing thread and other tests allocate as usual.
 namespace {
@@ -215,8 +250,13 @@ void* operator new(std::size_t size) {
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }
+// The memory of this operator new is malloc's: freeing it is the match, whatever the
+// compiler sees of a new expression on the other side.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace {
 size_t openDescriptors() {
