@@ -28,9 +28,9 @@ constexpr long kDescriptorsKept = 16;
 constexpr uint64_t kMaxWaitingBytes = uint64_t{256} << 20;
 constexpr size_t kMaxHeldText = size_t{1} << 20;
 
-void noteFailure(PlacementJob& job, const std::string& path) {
+void noteFailure(PlacementJob& job, bool onTarget) {
   job.placed = false;
-  job.failedPath = path;
+  job.failedOnTarget = onTarget;
   job.error = errno;
 }
 
@@ -39,8 +39,8 @@ FileIdentity syncAndClose(PlacementJob& job, bool& known) {
   FileIdentity identity;
   known = identityOfOpenFile(job.file, identity);
   job.placed = fileHooks.sync(job.file);
-  if (!job.placed) noteFailure(job, job.from);
-  if (!fileHooks.close(job.file) && job.placed) noteFailure(job, job.from);
+  if (!job.placed) noteFailure(job, false);
+  if (!fileHooks.close(job.file) && job.placed) noteFailure(job, false);
   job.file = nullptr;
   return identity;
 }
@@ -68,17 +68,16 @@ DurablePlacer::~DurablePlacer() {
 // After the renames, each folder they were made in is synced once, so that they survive a
 // crash before any of them counts as placed.
 void DurablePlacer::syncFolders(uint64_t from, uint64_t to) {
-  std::string lastFolder;
+  const std::string* lastFolder = nullptr;
   for (uint64_t i = from; i < to; ++i) {
     PlacementJob& job = ring_[i % kRingSize];
     if (!job.placed) continue;
-    std::string folder = folderOf(job.to);
-    if (folder == lastFolder) continue;
-    if (!fileHooks.syncFolder(folder.c_str())) {
+    if (lastFolder != nullptr && job.folder == *lastFolder) continue;
+    if (!fileHooks.syncFolder(job.folder.c_str())) {
       job.folderError = errno;
-      job.folderSyncFailed = folder;
+      job.folderSyncFailed = true;
     }
-    lastFolder = std::move(folder);
+    lastFolder = &job.folder;
   }
 }
 
@@ -97,10 +96,10 @@ void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
     if (job.placed && !ours) {
       job.placed = false;
       job.replaced = true;
-      job.failedPath = job.from;
+      job.failedOnTarget = false;
     }
     if (job.placed && !fileHooks.replace(job.from.c_str(), job.to.c_str()))
-      noteFailure(job, job.to);
+      noteFailure(job, true);
     // What another program put under the name is its own: it stays.
     if (!job.placed && ours) fileHooks.remove(job.from.c_str());
   }
@@ -134,6 +133,8 @@ void DurablePlacer::placeUntilStopped() {
     jobsSubmitted_.wait_for(lock, kGroupWait, [this] {
       return stopping_ || scanWaits_ || submitted_ - finished_ >= kGroupSize;
     });
+    // Interrupted while the group gathered: no group is being placed yet, so it is discarded.
+    if (abandoning_) continue;
     const uint64_t from = finished_;
     const uint64_t to = submitted_;
     lock.unlock();
@@ -178,12 +179,11 @@ int DurablePlacer::settleOldest() {
   // Everything before this output is shown already: its verdict goes straight out.
   if (!placed) {
     messages_.printBeforeHeld(MessageId::CannotCreateFile, {kToolName, job.to});
-    printFileDiagnostic(job.failedPath, job.replaced
-                                            ? "replaced by another program, not moved into place"
-                                            : systemReason(job.error));
+    printFileDiagnostic(job.failedOnTarget ? job.to : job.from,
+                        job.replaced ? "replaced by another program, not moved into place"
+                                     : systemReason(job.error));
   }
-  if (!job.folderSyncFailed.empty())
-    printFileDiagnostic(job.folderSyncFailed, systemReason(job.folderError));
+  if (job.folderSyncFailed) printFileDiagnostic(job.folder, systemReason(job.folderError));
   messages_.releaseOldest();
   job = PlacementJob();
   waitingBytes_ -= waiting_.front();
@@ -217,32 +217,45 @@ int DurablePlacer::settleUntil(bool all) {
   return placed;
 }
 
-int DurablePlacer::handOver(FILE* file, std::string from, std::string to, uint64_t size) {
+int DurablePlacer::handOver(FILE* file, const std::string& from, const std::string& to,
+                            uint64_t size) {
   if (maxWaitingFiles_ == 0) {
     const long room = openFileLimit() - kDescriptorsKept;
     maxWaitingFiles_ = room < 1 ? 1 : room > long{kMaxWaitingFiles} ? kMaxWaitingFiles
                                                                      : static_cast<size_t>(room);
   }
-  // The ring has room for one more only while fewer than the most outputs wait.
   int placedBefore;
+  PlacementJob& job = ring_[submitted_ % kRingSize];
+  bool counted = false;
   try {
+    // The ring has room for one more only while fewer than the most outputs wait.
     placedBefore = settleUntil(false);
+    // Whatever needs memory is done before the job is submitted: neither the placing thread
+    // nor the rest of this call allocates.
+    job.from = from;
+    job.to = to;
+    job.folder = folderOf(to);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!thread_.joinable()) startThread();
+    }
+    waiting_.push_back(size);
+    counted = true;
+    messages_.holdBehindNewOutput();
   } catch (...) {
-    // Interrupted while it waited for room: the output goes, as any unfinished one does.
+    // Interrupted while it waited for room, or out of memory: the output goes, as any
+    // unfinished one does, and nothing of it is left waiting.
+    if (counted) waiting_.pop_back();
+    job = PlacementJob();
     fileHooks.close(file);
     fileHooks.remove(from.c_str());
     throw;
   }
-  waiting_.push_back(size);
   waitingBytes_ += size;
-  PlacementJob& job = ring_[submitted_ % kRingSize];
   job.file = file;
-  job.from = std::move(from);
-  job.to = std::move(to);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++submitted_;
-    if (!thread_.joinable()) startThread();
   }
   if (thread_.joinable()) {
     jobsSubmitted_.notify_one();
@@ -251,7 +264,6 @@ int DurablePlacer::handOver(FILE* file, std::string from, std::string to, uint64
     placeGroup(submitted_ - 1, submitted_);
     finished_ = submitted_;
   }
-  messages_.holdBehindNewOutput();
   return placedBefore;
 }
 
@@ -262,6 +274,13 @@ int DurablePlacer::settle() {
 }
 
 void DurablePlacer::placeWaitingOutputs() { placedMeanwhile_ += settleUntil(true); }
+
+// The waiting jobs' names are written before they are submitted and only read meanwhile.
+bool DurablePlacer::holds(const std::string& path) const {
+  for (uint64_t i = settled_; i < settled_ + waiting_.size(); ++i)
+    if (ring_[i % kRingSize].from == path) return true;
+  return false;
+}
 
 FILE* DurablePlacer::openWithRoom(FILE* (*open)(const std::string& path),
                                   const std::string& path) {

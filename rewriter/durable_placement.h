@@ -23,13 +23,16 @@ struct PlacementJob {
   FILE* file = nullptr;
   std::string from;
   std::string to;
+  std::string folder;  // where `to` lies, synced after the renames
   bool placed = false;
-  // Why it was not placed, or why the folder sync after it failed: the path and the errno
-  // (0 with `replaced`: another program put a file of its own under the name meanwhile).
-  std::string failedPath;
+  // Why it was not placed, or why the folder sync after it failed: the errno (0 with
+  // `replaced`: another program put a file of its own under the name meanwhile), and whether
+  // the call that failed was the move onto `to` rather than a call on `from`. The placing
+  // thread notes only these, so that it never needs memory.
+  bool failedOnTarget = false;
   int error = 0;
   bool replaced = false;
-  std::string folderSyncFailed;
+  bool folderSyncFailed = false;
   int folderError = 0;
 };
 
@@ -50,10 +53,13 @@ class DurablePlacer {
   MessageQueue& messages() { return messages_; }
 
   // Hands a complete new output to the placing thread: `file` holds its `size` bytes,
-  // written and flushed; there it is synced, closed and moved from `from` over `to`, or
-  // removed when any of that fails. From now on messages are held back until it is placed.
+  // written and flushed; there it is synced, closed and moved from `from` over `to`, or,
+  // when any of that fails, removed, unless another program replaced it under `from` (that
+  // file is the other program's and stays). From now on messages are held back until it is
+  // placed. The placer owns `file` from the call on: interrupted or out of memory before the
+  // output is submitted, it closes and removes it before it passes the exception on.
   // Returns the count of earlier outputs moved into place while it waited for room.
-  int handOver(FILE* file, std::string from, std::string to, uint64_t size);
+  int handOver(FILE* file, const std::string& from, const std::string& to, uint64_t size);
 
   // Settles the outputs whose placing has ended, oldest first: a failed one gets its message
   // "Unable to create the file" and is not counted; then the messages held behind it are
@@ -68,6 +74,11 @@ class DurablePlacer {
   // places each file before the next would have them. The count placed is returned by the
   // next settle or finish.
   void placeWaitingOutputs();
+
+  // True when an output that waits lies under `path` (its temporary or working name): a file
+  // whose own temporary or working name it is (names that differ only in case give the same
+  // ones) places the waiting outputs before it touches that name.
+  bool holds(const std::string& path) const;
 
   // Opens or creates `path` through `open`. When that fails for lack of file descriptors
   // while outputs wait (they hold one each), every waiting output is placed first and the

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,7 +133,8 @@ std::string baseName(const char* path) { return std::filesystem::path(path).file
 }  // namespace
 
 // The renames of a group are made durable by one sync of their folder, after the renames and
-// before any of those files counts as placed.
+// before any of those files counts as placed. Whether the two outputs form one group or two
+// depends on how fast the second file is scanned; either way each sync follows its renames.
 TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
   startScan(MarkerDialect::ElementMarkers, ScanState::Header);
   Folder folder(2);
@@ -155,17 +158,26 @@ TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
   TestRun run;
   int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
   placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
-  syncMayGoOn = true;  // both outputs are in one group
-  while (eventsSoFar().size() < 3) std::this_thread::yield();
-  EXPECT_EQ(eventsSoFar(), (std::vector<std::string>{"replace out0.fdc", "replace out1.fdc",
-                                                     "sync folder " + folder.dir}));
+  syncMayGoOn = true;
+  const std::string folderSync = "sync folder " + folder.dir;
+  while (eventsSoFar().empty() || eventsSoFar().back() != folderSync) std::this_thread::yield();
+  const std::vector<std::string> firstGroup = eventsSoFar();
+  ASSERT_GE(firstGroup.size(), 2u);
+  EXPECT_EQ(firstGroup[0], "replace out0.fdc");
+  if (firstGroup.size() == 3) {
+    EXPECT_EQ(firstGroup[1], "replace out1.fdc");
+  }
+  EXPECT_LE(firstGroup.size(), 3u);
   // Renamed, but the folder is not synced yet: nothing counts.
   placed += run.outputs.placer.settle();
   EXPECT_EQ(placed, 0);
   folderSyncMayGoOn = true;
   placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, 2);
-  EXPECT_EQ(eventsSoFar().size(), 3u) << "the folder was synced more than once";
+  // A group of its own for the second output: its rename, then one more sync.
+  std::vector<std::string> expected = firstGroup;
+  if (firstGroup.size() == 2) expected.insert(expected.end(), {"replace out1.fdc", folderSync});
+  EXPECT_EQ(eventsSoFar(), expected) << "the folder was synced more than once for a group";
 }
 
 // A folder sync that fails is told on standard error; the renames stand and count.
@@ -190,4 +202,107 @@ TEST(DurablePlacement, FailedFolderSyncIsToldAndTheFilesCount) {
   ASSERT_NE(std::fgets(line, sizeof line, diagnostics), nullptr);
   EXPECT_EQ(std::string(line), "TarvexCov: " + folder.dir + ": Input/output error\n");
   std::fclose(diagnostics);
+}
+
+namespace {
+std::atomic<bool> sharedNameTouched{false};
+}  // namespace
+
+// Outputs whose names differ only in case share their temporary and working names: the
+// second file's rewrite leaves the first output alone while it waits, and both are placed.
+// The first output's sync waits until the shared name is touched, or a while at most.
+TEST(DurablePlacement, OutputsThatShareTheirWorkingNamesAreBothPlaced) {
+  startScan(MarkerDialect::ElementMarkers, ScanState::Header);
+  Folder folder(2);
+  const std::string out = folder.dir + "/o";
+  std::filesystem::create_directory(out);
+  sharedNameTouched = false;
+  fileHooks.remove = [](const char* path) {
+    const std::string name = baseName(path);
+    if (name == "x.fd_" || name == "x.fd~") sharedNameTouched = true;
+    return platformFileHooks.remove(path);
+  };
+  fileHooks.sync = [](FILE* file) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!sharedNameTouched && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    return platformFileHooks.sync(file);
+  };
+  CapturedMessages captured;
+  TestRun run;
+  int placed = processFdcFile(folder.in(0), out + "/x.fdC", run.outputs);
+  placed += processFdcFile(folder.in(1), out + "/x.fdc", run.outputs);
+  placed += run.outputs.placer.finish();
+  EXPECT_EQ(placed, 2);
+  EXPECT_EQ(captured.text(), std::string(kSummary) + kSummary);
+  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"x.fdC", "x.fdc"}));
+  EXPECT_EQ(readFile(out + "/x.fdC"), readFile(out + "/x.fdc"));
+}
+
+// Memory that runs out at a chosen allocation of the scan's thread: the countdown is armed
+// on one thread only, so the placing thread and other tests allocate as usual.
+namespace {
+thread_local long allocationsUntilFailure = 0;  // 0: never fails
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+// The memory of this operator new is malloc's: freeing it is the match, whatever the
+// compiler sees of a new expression on the other side.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
+
+namespace {
+size_t openDescriptors() {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+}  // namespace
+
+// Memory runs out at each allocation of two files' rewrites in turn, the hand-over of their
+// outputs included: whatever it hit, no temporary or working file stays in the folder, no
+// descriptor stays open, and each output is the complete new one or absent.
+TEST(DurablePlacement, OutOfMemoryAnywhereLeavesNoFileOrDescriptor) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count";
+  Folder folder(2);
+  const size_t descriptorsBefore = openDescriptors();
+  bool ranOut = true;
+  for (long failAt = 1; ranOut && failAt < 20000; ++failAt) {
+    startScan(MarkerDialect::ElementMarkers, ScanState::Header);
+    std::filesystem::remove(folder.out(0));
+    std::filesystem::remove(folder.out(1));
+    {
+      CapturedMessages captured;
+      TestRun run;
+      allocationsUntilFailure = failAt;
+      try {
+        processFdcFile(folder.in(0), folder.out(0), run.outputs);
+        processFdcFile(folder.in(1), folder.out(1), run.outputs);
+        ranOut = false;
+      } catch (const std::bad_alloc&) {
+      }
+      allocationsUntilFailure = 0;
+      run.outputs.placer.finish();
+    }
+    for (const std::string& name : filesIn(folder.dir)) {
+      const char last = name.back();
+      EXPECT_TRUE(last != '_' && last != '~') << name << " left, failing allocation " << failAt;
+      if (name.rfind("out", 0) == 0) {
+        EXPECT_EQ(readFile(folder.dir + "/" + name).substr(0, 22), "VE 3 Tarvex 6.5.341.0\n")
+            << name << ", failing allocation " << failAt;
+      }
+    }
+    ASSERT_EQ(openDescriptors(), descriptorsBefore) << "failing allocation " << failAt;
+  }
+  EXPECT_FALSE(ranOut) << "the rewrites never ended";
 }

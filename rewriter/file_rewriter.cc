@@ -59,6 +59,19 @@ bool scanSections(FileOutput& output, LineReader& reader, const std::string& inP
   }
 }
 
+// The input, closed once its scan has ended, however it ended, out of memory included.
+struct OpenInput {
+  explicit OpenInput(FILE* file) : file(file) {}
+  ~OpenInput() { close(); }
+  OpenInput(const OpenInput&) = delete;
+  OpenInput& operator=(const OpenInput&) = delete;
+  void close() {
+    if (file != nullptr) fileHooks.close(file);
+    file = nullptr;
+  }
+  FILE* file;
+};
+
 // The life of one file; returns the count of outputs placed meanwhile, earlier files' ones.
 int rewriteFile(const std::string& inPath, const std::string& outPath, RunOutputs& outputs) {
   ScanContext& ctx = scanContext;
@@ -76,21 +89,24 @@ int rewriteFile(const std::string& inPath, const std::string& outPath, RunOutput
     return 0;
   }
   FileOutput output(outPath, placer, outputs.memory);
+  // An output that still waits under this file's temporary or working name (inputs whose
+  // names differ only in case share them) is placed before the names are used again.
+  if (placer.holds(output.tempPath) || placer.holds(output.workPath)) placer.placeWaitingOutputs();
   ctx.knownFdNumber = readFdNumber(outPath, placer);
   // A working file that an interrupted run left beside the output is of no use any more.
   fileHooks.remove(output.workPath.c_str());
-  FILE* input = placer.openWithRoom(openInputFile, inPath);
-  if (input == nullptr) {
+  OpenInput input(placer.openWithRoom(openInputFile, inPath));
+  if (input.file == nullptr) {
     reportUnreadable(messages, inPath, errno);
     return 0;
   }
   LineReader reader;
-  startReading(reader, input);
+  startReading(reader, input.file);
   // A file without any line has no header to start its section: it counts nothing.
   resetSectionCounts(ctx);
   int placedEarlier = 0;
   const bool complete = scanSections(output, reader, inPath, placedEarlier);
-  fileHooks.close(input);
+  input.close();
   if (!complete) return placedEarlier;
   return placedEarlier + handOverOutput(output);
 }

@@ -199,7 +199,7 @@ int handOverOutput(FileOutput& output) {
   }
   const long long size = ftello(done.file);
   FILE* file = done.file;
-  done.file = nullptr;  // the placer owns it now
+  done.file = nullptr;  // the placer owns it now, and removes it if it cannot take it
   return output.placer.handOver(file, from, output.outPath,
                                 size > 0 ? static_cast<uint64_t>(size) : 0);
 }
