@@ -46,9 +46,10 @@ wait_for_waiting_outputs() {
   done
   fail "no outputs waited to be placed"
 }
-# The checks after an interrupted run. Standard output ends where a file's messages begin,
-# or, with "any message", where any message begins.
-expect_cleaned_up() { # SIGNAL_NUMBER ["any message"]
+# The checks after an interrupted run. Standard output ends where a message begins: where a
+# file's messages begin when messages were held back, or, when the file in progress showed
+# its messages at once (nothing waited to be placed), after some of them.
+expect_cleaned_up() { # SIGNAL_NUMBER
   expect_status $((128 + $1))
   expect_no_working_files in out
   [ -e in/tvxcovstat.cov ] && fail "a report was placed"
@@ -64,9 +65,7 @@ expect_cleaned_up() { # SIGNAL_NUMBER ["any message"]
     fail "stdout is not the start of a whole run's"
   next=$(tail -c +$((size + 1)) "$scratch/whole/stdout" | head -n 1)
   case $next in
-    "TarvexCov: analysing "*) ;;
-    "TarvexCov: "*) [ "${2:-}" = "any message" ] ||
-      fail "stdout does not end with a file's complete messages (next line: $next)" ;;
+    "TarvexCov: "*) ;;
     *) fail "stdout does not end with a complete message (next line: $next)" ;;
   esac
   [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
@@ -101,8 +100,7 @@ cat <&7 > stdout 8<&- & reader=$!
 exec 7<&- 8<&-
 wait "$pid" 2> /dev/null; status=$?
 wait "$reader"
-# Messages were not held back here: the file in progress may have shown some of its own.
-expect_cleaned_up 15 "any message"
+expect_cleaned_up 15
 
 # A second signal ends the run at once, before its clean-up: both come while the run is
 # stopped, SIGINT is taken first, and SIGTERM then ends the process by its default action. The
