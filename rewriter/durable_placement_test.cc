@@ -257,6 +257,13 @@ void* operator new(std::size_t size) {
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 #pragma GCC diagnostic pop
+// The form the library asks for temporary buffers with: replaced too, so that every memory
+// the replaced operator delete frees is malloc's (a sanitizer checks that pairing).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 size_t openDescriptors() {
