@@ -109,7 +109,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
     const std::string inPath = joinPath(dirIn, name);
     run.messages.print(MessageId::Analysing, {kToolName, name});
     const std::string outPath = joinPath(dirOut, name);
-    updated += processFdcFile(inPath, outPath, run.outputs);
+    updated += processFdcFile(run.scan, inPath, outPath, run.outputs);
   }
   // Every output still waiting is placed before the total is told.
   updated += run.outputs.placer.finish();
@@ -119,7 +119,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
 }  // namespace
 
 int runTarvexCov(int argc, char** argv, Run& run) {
-  ScanContext& ctx = scanContext;
+  ScanContext& ctx = run.scan;
   argc = startTranslation(argc, argv, catalogueDirectory());
   if (answerInfoRequest(argc, argv)) return 0;
   // A first argument "--strict" is the option, whatever follows; the three arguments come

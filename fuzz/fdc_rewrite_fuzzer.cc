@@ -40,8 +40,9 @@ std::string inPath;
 std::string outPath;
 FILE* messages = nullptr;
 
-// The scan context of the plain way while the fast way runs, and the other way round.
-ScanContext otherContext;
+// The scan contexts of the two ways: each carries its fields from input to input.
+ScanContext fastContext;
+ScanContext plainContext;
 
 void removeScratchDir() { std::filesystem::remove_all(scratchDir); }
 
@@ -52,18 +53,7 @@ struct Rewrite {
   std::string messages;  // standard output
 };
 
-// Trades the scan context of the run with the other way's. The held line gets bytes of its
-// own first, and views them again afterwards: a short text moves with its string.
-void tradeContexts() {
-  ScanContext& ctx = scanContext;
-  ownBytes(ctx.heldLine);
-  ownBytes(otherContext.heldLine);
-  std::swap(ctx, otherContext);
-  ctx.heldLine.view = ctx.heldLine.store;
-  otherContext.heldLine.view = otherContext.heldLine.store;
-}
-
-Rewrite rewriteOnce(const std::string& input, bool hadEarlier) {
+Rewrite rewriteOnce(ScanContext& ctx, const std::string& input, bool hadEarlier) {
   writeFile(inPath, input);
   std::filesystem::remove(outPath);
   if (hadEarlier) writeFile(outPath, kEarlierOutput);
@@ -76,7 +66,7 @@ Rewrite rewriteOnce(const std::string& input, bool hadEarlier) {
     ReportFile report;
     MessageQueue queue(report);
     RunOutputs outputs(queue);
-    got.written = processFdcFile(inPath, outPath, outputs);
+    got.written = processFdcFile(ctx, inPath, outPath, outputs);
     got.written += outputs.placer.finish();
   }
   std::fflush(messages);
@@ -107,7 +97,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   messages = std::fopen((scratchDir + "/messages").c_str(), "w+b");
   if (messages == nullptr) std::abort();
   messageOutput = messages;
-  scanContext.generatorVersion = otherContext.generatorVersion = "6.5.341.0";
+  fastContext.generatorVersion = plainContext.generatorVersion = "6.5.341.0";
   // Durability is not what is fuzzed, and a sync for every input would slow the run down to
   // the disk's pace: the sync only flushes, and writing back early is left out.
   fileHooks.sync = [](FILE* file) { return platformFileHooks.flush(file); };
@@ -121,21 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool hadEarlier = (data[0] & 0x80) != 0;
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  scanContext.dialect = dialect;
+  fastContext.dialect = plainContext.dialect = dialect;
   runOptions = RunOptions();
   vectorWidthInUse = bestVectorWidth();
-  const Rewrite fast = rewriteOnce(input, hadEarlier);
+  const Rewrite fast = rewriteOnce(fastContext, input, hadEarlier);
 
   // The plain way, with buffers so small that lines straddle refills and sections go to
   // their temporary files; the sizes vary with the input so that the edges fall elsewhere.
-  tradeContexts();
-  scanContext.dialect = dialect;
   runOptions.scan = ScanMode::Plain;
   runOptions.readBufferSize = 1 + size % 61;
   runOptions.sectionMemoryLimit = 1 + size % 509;
   vectorWidthInUse = VectorWidth::Scalar;
-  const Rewrite plain = rewriteOnce(input, hadEarlier);
-  tradeContexts();
+  const Rewrite plain = rewriteOnce(plainContext, input, hadEarlier);
 
   if (fast.written != plain.written || fast.output != plain.output ||
       fast.messages != plain.messages)

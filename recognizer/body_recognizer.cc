@@ -13,8 +13,7 @@
 
 namespace {
 
-bool anyElementPending() {
-  const ScanContext& ctx = scanContext;
+bool anyElementPending(const ScanContext& ctx) {
   return ctx.pendingStateFlag || ctx.pendingExitFlag || ctx.pendingEntryFlag ||
          ctx.pendingOperationFlag;
 }
@@ -22,9 +21,9 @@ bool anyElementPending() {
 // Every marker line of each syntax holds the model-element marker; most body lines hold
 // none, so it is looked for once, first. The marker tags begin with it, so none stands
 // before its first place.
-bool isTransitionMarkerLine(std::string_view line, size_t modelMarker) {
+bool isTransitionMarkerLine(const ScanContext& ctx, std::string_view line, size_t modelMarker) {
   if (modelMarker == std::string_view::npos) return false;
-  if (scanContext.dialect == MarkerDialect::ElementMarkers) {
+  if (ctx.dialect == MarkerDialect::ElementMarkers) {
     static constexpr const Marker* kTags[] = {&TransitionMarkerKeyed, &ChoicePointMarkerKeyed};
     size_t found[2];
     findMarkers(line, kTags, 2, found);
@@ -34,31 +33,31 @@ bool isTransitionMarkerLine(std::string_view line, size_t modelMarker) {
          (holds(line, TransitionKeyed) || holds(line, ChoicePointKeyed));
 }
 
-bool isElementMarkerLine(std::string_view line, size_t modelMarker) {
+bool isElementMarkerLine(const ScanContext& ctx, std::string_view line, size_t modelMarker) {
   if (modelMarker == std::string_view::npos) return false;
-  return scanContext.dialect == MarkerDialect::ElementMarkers ||
+  return ctx.dialect == MarkerDialect::ElementMarkers ||
          holds(line, ClassifierKeyed);
 }
 
 // Writes the section's CAPSULE record unless it has one. A line given for it names the
 // capsule when it holds a classifier marker (and is cut where the classifier path ends);
 // otherwise the capsule is unknown.
-void ensureCapsuleRecord(OutputStream& out, std::string_view* classifierLine = nullptr) {
-  if (scanContext.capsuleWritten) return;
+void ensureCapsuleRecord(ScanContext& ctx, OutputStream& out,
+                         std::string_view* classifierLine = nullptr) {
+  if (ctx.capsuleWritten) return;
   const size_t classifier = classifierLine != nullptr
                                 ? findMarker(*classifierLine, ClassifierKeyed)
                                 : std::string_view::npos;
   if (classifier != std::string_view::npos)
-    writeCapsuleRecord(*classifierLine, classifier + ClassifierTag.size(), out);
+    writeCapsuleRecord(ctx, *classifierLine, classifier + ClassifierTag.size(), out);
   else
-    writeUnknownCapsuleRecord(out);
+    writeUnknownCapsuleRecord(ctx, out);
 }
 
 // Transition, choice point or guard: named, counted, listed, and handed to the binder.
 // Returns false when the name has no closing apostrophe and the line is to be kept.
-bool startTransition(std::string_view& line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
-  ensureCapsuleRecord(out);
+bool startTransition(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  ensureCapsuleRecord(ctx, out);
   size_t tag = findMarker(line, TransitionKeyed);
   size_t nameStart = tag != std::string_view::npos
                          ? tag + TransitionTag.size()
@@ -101,9 +100,8 @@ constexpr ElementTag kElementTags[] = {
 };
 
 // State, entry action, exit action, operation: a fresh pending element per tag present.
-void startPendingElement(std::string_view& line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
-  ensureCapsuleRecord(out, &line);
+void startPendingElement(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  ensureCapsuleRecord(ctx, out, &line);
   static constexpr const Marker* kTags[] = {&kElementTags[0].tag, &kElementTags[1].tag,
                                             &kElementTags[2].tag, &kElementTags[3].tag};
   size_t found[4];
@@ -123,7 +121,7 @@ void startPendingElement(std::string_view& line, OutputStream& out) {
     const ElementTag& t = kElementTags[i];
     // The pending element is made once and then refilled, keeping its name's memory.
     std::unique_ptr<ModelElement>& pending =
-        t.operationFlag ? ctx.pendingOperation : ctx.pendingElement;
+        (t.operationFlag ? ctx.pendingOperation : ctx.pendingElement).set();
     if (!pending) pending = std::make_unique<ModelElement>();
     pending->kind = t.kind;
     pending->name.clear();
@@ -138,22 +136,22 @@ void startPendingElement(std::string_view& line, OutputStream& out) {
 
 // A METHOD record, then the branch line that bound it; its body is copied next. Inline, so
 // that each kind's record is filled from its own template.
-TARVEXCOV_ALWAYS_INLINE void writeMethodRecord(const RecordTemplate& record,
+TARVEXCOV_ALWAYS_INLINE void writeMethodRecord(ScanContext& ctx,
+                                               const RecordTemplate& record,
                                                const std::string& name,
                                                std::string_view line,
                                                uint64_t& count, ScanState copyState,
                                                OutputStream& out) {
   ++count;
-  writeRecord(out, record, {name, scanContext.capsuleName, name, name});
+  writeRecord(out, record, {name, ctx.capsuleName.get(), name, name});
   writeBytes(out, line);
-  scanContext.state = copyState;
+  ctx.state = copyState;
 }
 
 // A branch line binds whatever is pending and writes its records.
-void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) {
-  ScanContext& ctx = scanContext;
-  ensureCapsuleRecord(out);
-  if (!anyElementPending()) return;
+void bindPendingElements(ScanContext& ctx, std::string_view line, size_t mark, OutputStream& out) {
+  ensureCapsuleRecord(ctx, out);
+  if (!anyElementPending(ctx)) return;
   int32_t id = 0;
   if (!readBranchId(line, mark, id)) return;
 
@@ -176,48 +174,46 @@ void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) 
   }
   if (ctx.pendingExitFlag && ctx.pendingElement) {
     ctx.pendingExitFlag = false;
-    writeMethodRecord(ExitActionRecord, ctx.pendingElement->name, line, ctx.exitActionCount,
+    writeMethodRecord(ctx, ExitActionRecord, ctx.pendingElement->name, line, ctx.exitActionCount,
                       ScanState::ExitCopy, out);
   }
   if (ctx.pendingEntryFlag && ctx.pendingElement) {
     ctx.pendingEntryFlag = false;
-    writeMethodRecord(EntryActionRecord, ctx.pendingElement->name, line, ctx.entryActionCount,
+    writeMethodRecord(ctx, EntryActionRecord, ctx.pendingElement->name, line, ctx.entryActionCount,
                       ScanState::EntryCopy, out);
   }
   if (ctx.pendingOperationFlag && ctx.pendingOperation) {
     ctx.pendingOperationFlag = false;
     if (ctx.operationHasNode)
-      writeMethodRecord(OperationRecord, ctx.pendingOperation->name, line, ctx.operationCount,
+      writeMethodRecord(ctx, OperationRecord, ctx.pendingOperation->name, line, ctx.operationCount,
                         ScanState::OperationCopy, out);
   }
 }
 
 // The markers of a body line, looked for in turn.
-void recognizeMarkedLine(std::string_view& line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void recognizeMarkedLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   const size_t modelMarker = findMarker(line, ModelMarkerKeyed);
-  if (isTransitionMarkerLine(line, modelMarker)) {
-    if (startTransition(line, out)) return;
-  } else if (isElementMarkerLine(line, modelMarker)) {
-    startPendingElement(line, out);
+  if (isTransitionMarkerLine(ctx, line, modelMarker)) {
+    if (startTransition(ctx, line, out)) return;
+  } else if (isElementMarkerLine(ctx, line, modelMarker)) {
+    startPendingElement(ctx, line, out);
   } else if (holds(line, InlineChainsKeyed)) {
     ctx.pendingStateFlag = ctx.pendingOperationFlag = false;
     ctx.pendingExitFlag = ctx.pendingEntryFlag = false;
     ctx.state = ScanState::InlineChain;
-    ensureCapsuleRecord(out);
+    ensureCapsuleRecord(ctx, out);
     return;
   } else if (size_t mark = findMarker(line, BranchMarkKeyed); mark != std::string_view::npos) {
-    bindPendingElements(line, mark, out);
+    bindPendingElements(ctx, line, mark, out);
   } else if (ctx.stateList.items.empty() && holds(line, BehaviorNodeKeyed)) {
     ++ctx.inlineStateCount;
   }
-  ctx.heldLine.view = line;
+  ctx.heldLine = line;
 }
 
 // What every body line is looked at for before its markers: a section header, and the node
 // word of the line after an operation marker.
-void noteBodyLineStart(std::string_view line) {
-  ScanContext& ctx = scanContext;
+void noteBodyLineStart(ScanContext& ctx, std::string_view line) {
   if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
     ctx.operationMarkerSeen = false;
@@ -227,24 +223,23 @@ void noteBodyLineStart(std::string_view line) {
 
 }  // namespace
 
-void recognizeBodyLine(std::string_view& line, OutputStream& out) {
-  noteBodyLineStart(line);
-  recognizeMarkedLine(line, out);
+void recognizeBodyLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  noteBodyLineStart(ctx, line);
+  recognizeMarkedLine(ctx, line, out);
 }
 
-void holdQuietBodyLine(std::string_view& line, OutputStream&) {
-  noteBodyLineStart(line);
-  scanContext.heldLine.view = line;
+void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream&) {
+  noteBodyLineStart(ctx, line);
+  ctx.heldLine = line;
 }
 
-RunOutcome holdBodyRun(LineReader& in, OutputStream&) {
-  ScanContext& ctx = scanContext;
+RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream&) {
   // The line after an operation marker is looked at for its node word: it goes alone.
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return RunOutcome{};
-  const PlainRun run = !ctx.capsuleWritten || anyElementPending()
+  const PlainRun run = !ctx.capsuleWritten || anyElementPending(ctx)
                            ? readPlainRun<BodyKeys>(in)
                            : readPlainRun<QuietBodyKeys>(in);
   if (run.lines.empty()) return RunOutcome{false, run.keyNext};
-  ctx.heldLine.view = lastLineOf(run.lines);
+  ctx.heldLine = lastLineOf(run.lines);
   return RunOutcome{true, run.keyNext};
 }

@@ -75,8 +75,8 @@ TEST(DurablePlacement, LaterMessagesWaitForTheOutputsBeforeThem) {
   };
   CapturedMessages captured;
   TestRun run;
-  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
-  placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
+  int placed = processFdcFile(scanContext, folder.in(0), folder.out(0), run.outputs);
+  placed += processFdcFile(scanContext, folder.in(1), folder.out(1), run.outputs);
   // The second file is scanned while the first output waits: its summary is held back.
   EXPECT_EQ(captured.text(), kSummary);
   syncMayGoOn = true;
@@ -108,7 +108,7 @@ TEST(DurablePlacement, ManyFilesWaitForRoomAndKeepTheirOrder) {
   for (int i = 0; i < kFiles; ++i) {
     run.messages.print(MessageId::Analysing, {kToolName, std::to_string(i)});
     expected += "TarvexCov: analysing " + std::to_string(i) + "\n" + kSummary;
-    placed += processFdcFile(folder.in(i), folder.out(i), run.outputs);
+    placed += processFdcFile(scanContext, folder.in(i), folder.out(i), run.outputs);
   }
   placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, kFiles);
@@ -156,8 +156,8 @@ TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
   };
   CapturedMessages captured;
   TestRun run;
-  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
-  placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
+  int placed = processFdcFile(scanContext, folder.in(0), folder.out(0), run.outputs);
+  placed += processFdcFile(scanContext, folder.in(1), folder.out(1), run.outputs);
   syncMayGoOn = true;
   const std::string folderSync = "sync folder " + folder.dir;
   while (eventsSoFar().empty() || eventsSoFar().back() != folderSync) std::this_thread::yield();
@@ -192,7 +192,7 @@ TEST(DurablePlacement, FailedFolderSyncIsToldAndTheFilesCount) {
   TestRun run;
   FILE* diagnostics = std::tmpfile();
   diagnosticOutput = diagnostics;
-  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
+  int placed = processFdcFile(scanContext, folder.in(0), folder.out(0), run.outputs);
   placed += run.outputs.placer.finish();
   diagnosticOutput = stderr;
   EXPECT_EQ(placed, 1);
@@ -230,8 +230,8 @@ TEST(DurablePlacement, OutputsThatShareTheirWorkingNamesAreBothPlaced) {
   };
   CapturedMessages captured;
   TestRun run;
-  int placed = processFdcFile(folder.in(0), out + "/x.fdC", run.outputs);
-  placed += processFdcFile(folder.in(1), out + "/x.fdc", run.outputs);
+  int placed = processFdcFile(scanContext, folder.in(0), out + "/x.fdC", run.outputs);
+  placed += processFdcFile(scanContext, folder.in(1), out + "/x.fdc", run.outputs);
   placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, 2);
   EXPECT_EQ(captured.text(), std::string(kSummary) + kSummary);
@@ -293,8 +293,8 @@ TEST(DurablePlacement, OutOfMemoryAnywhereLeavesNoFileOrDescriptor) {
       TestRun run;
       allocationsUntilFailure = failAt;
       try {
-        processFdcFile(folder.in(0), folder.out(0), run.outputs);
-        processFdcFile(folder.in(1), folder.out(1), run.outputs);
+        processFdcFile(scanContext, folder.in(0), folder.out(0), run.outputs);
+        processFdcFile(scanContext, folder.in(1), folder.out(1), run.outputs);
         ranOut = false;
       } catch (const std::bad_alloc&) {
       }

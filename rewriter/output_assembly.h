@@ -17,11 +17,13 @@
 // until the finished output is handed to the placer: whatever it still holds when it goes,
 // after a failure or when memory ran out, is closed and deleted.
 struct FileOutput {
-  FileOutput(const std::string& out, DurablePlacer& placer, OutputMemory& memory);
+  FileOutput(ScanContext& scan, const std::string& out, DurablePlacer& placer,
+             OutputMemory& memory);
   ~FileOutput();
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
 
+  ScanContext& scan;  // the scan of the file, whose section is placed
   DurablePlacer& placer;
   OutputMemory& memory;
   const std::string outPath;

@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <functional>
 
-// Global by design: the one context that every scan handler works on.
-ScanContext scanContext;
-
 namespace {
 
 // A list emptied after a large section gives its index back; a small one keeps it.

@@ -20,11 +20,11 @@ std::optional<std::string> readFdNumber(const std::string& path, DurablePlacer& 
 // Reads one section of `in`, handing each line to the handler of the current state, and
 // writes the section to `out`. When it returns, the last line read (as its handler left it)
 // is in the scan context's lineBuffer and the held line has bytes of its own.
-SectionResult scanSection(LineReader& in, OutputStream& out);
+SectionResult scanSection(ScanContext& ctx, LineReader& in, OutputStream& out);
 
 // Hands one line to the line handler of the current state.
-void dispatchLine(std::string_view& line, OutputStream& out);
+void dispatchLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // Writes the section's header line with the generator name and version, and starts the
 // section: its counters go back to zero.
-void writeHeaderLine(std::string_view line, OutputStream& out);
+void writeHeaderLine(ScanContext& ctx, std::string_view line, OutputStream& out);

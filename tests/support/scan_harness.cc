@@ -9,6 +9,8 @@
 #include "rewriter/line_shapes.h"
 #include "rewriter/record_templates.h"
 
+ScanContext scanContext;
+
 void startScan(MarkerDialect dialect, ScanState state, const char* capsuleName) {
   scanContext = ScanContext();
   scanContext.dialect = dialect;
@@ -25,11 +27,11 @@ std::string feedLines(const std::vector<std::string>& lines) {
   openMemoryOutput(out);
   for (const std::string& text : lines) {
     std::string_view line = text;
-    dispatchLine(line, out.stream);
+    dispatchLine(scanContext, line, out.stream);
     // As at the end of a section: the line as its handler left it is kept, and the held
     // line gets bytes of its own before `text` goes.
     scanContext.lineBuffer.assign(line);
-    ownBytes(scanContext.heldLine);
+    ownBytes(scanContext.heldLine.untracked());
   }
   std::string text = memoryText(out);
   closeMemoryOutput(out);
@@ -64,7 +66,7 @@ const std::string kUnknownCapsule = "NODE TYPE=CAPSULE NAME=\"Unknown Capsule\"@
 
 std::string scanSectionOf(const std::string& text, SectionResult& result) {
   return passOver(text, [&result](LineReader& in, OutputStream& out) {
-    result = scanSection(in, out);
+    result = scanSection(scanContext, in, out);
   });
 }
 
