@@ -6,6 +6,13 @@
 #include "driver/diagnostics.h"
 #include "driver/report_file.h"
 
+MessageQueue::MessageQueue(ReportFile& report, Mode mode)
+    : report_(report), capturing_(mode == Mode::Capture) {
+  if (capturing_) blocks_.emplace_back();
+}
+
+bool MessageQueue::keepsReportCopy() const { return capturing_ || report_.isOpen(); }
+
 std::string MessageQueue::take(MessageId id, std::initializer_list<MessageArg> args) {
   ++printedCounts_[static_cast<int>(id)];
   return composeMessage(id, args);
@@ -25,7 +32,7 @@ void MessageQueue::print(MessageId id, std::initializer_list<MessageArg> args) {
   Block& block = blocks_.back();
   block.output += text;
   // Taken for the report only while it is open, as it would have been written.
-  if (catalogueEntry(id).toReport && report_.isOpen()) block.report += text;
+  if (catalogueEntry(id).toReport && keepsReportCopy()) block.report += text;
 }
 
 void MessageQueue::printBeforeHeld(MessageId id, std::initializer_list<MessageArg> args) {
@@ -49,12 +56,18 @@ void MessageQueue::printFileDiagnostic(std::string_view path, std::string_view r
       HeldDiagnostic{block.output.size(), fileDiagnosticText(path, reason)});
 }
 
-void MessageQueue::holdBehindNewOutput() { blocks_.emplace_back(); }
+void MessageQueue::holdBehindNewOutput() {
+  if (!capturing_) blocks_.emplace_back();
+}
 
 void MessageQueue::releaseOldest() {
   if (blocks_.empty()) return;
   const Block block = std::move(blocks_.front());
   blocks_.pop_front();
+  showBlock(block);
+}
+
+void MessageQueue::showBlock(const Block& block) {
   size_t written = 0;
   for (const HeldDiagnostic& diagnostic : block.diagnostics) {
     std::fwrite(block.output.data() + written, 1, diagnostic.after - written, messageOutput);
@@ -66,6 +79,34 @@ void MessageQueue::releaseOldest() {
 }
 
 void MessageQueue::dropAll() { blocks_.clear(); }
+
+MessageQueue::Captured MessageQueue::takeCaptured() {
+  Captured captured;
+  if (!blocks_.empty()) captured.block = std::move(blocks_.front());
+  blocks_.clear();
+  if (capturing_) blocks_.emplace_back();
+  for (int i = 0; i < kMessageIdLimit; ++i) {
+    captured.printedCounts[i] = printedCounts_[i];
+    printedCounts_[i] = 0;
+  }
+  return captured;
+}
+
+void MessageQueue::replay(Captured&& captured) {
+  for (int i = 0; i < kMessageIdLimit; ++i) printedCounts_[i] += captured.printedCounts[i];
+  Block& given = captured.block;
+  if (blocks_.empty()) {
+    showBlock(given);
+    return;
+  }
+  Block& block = blocks_.back();
+  const size_t before = block.output.size();
+  block.output += given.output;
+  for (HeldDiagnostic& diagnostic : given.diagnostics)
+    block.diagnostics.push_back(HeldDiagnostic{before + diagnostic.after,
+                                               std::move(diagnostic.text)});
+  if (keepsReportCopy()) block.report += given.report;
+}
 
 size_t MessageQueue::heldBytes() const {
   size_t total = 0;

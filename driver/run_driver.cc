@@ -8,6 +8,7 @@
 
 #include "driver/diagnostics.h"
 #include "driver/message_output.h"
+#include "driver/side_by_side.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "driver/version_check.h"
@@ -102,7 +103,14 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
     noteNothingDone(run.status, "no FDC file found in " + dirIn);
     return finishRun(0, run);
   }
+  // For trying the workers out until the option is read.
+  if (const char* jobs = std::getenv("TARVEXCOV_JOBS")) run.jobs = std::atoi(jobs);
   int updated = 0;
+  if (run.jobs > 1) {
+    updated = convertSideBySide(names, dirIn, dirOut, run);
+    updated += run.outputs.placer.finish();
+    return finishRun(updated, run);
+  }
   for (const std::string& name : names) {
     stopIfInterrupted();
     run.report.open(dirIn, run.outputs.placer);

@@ -3,6 +3,7 @@
 // flock(2) on the run's folders.
 #include <fcntl.h>
 #include <locale.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <string.h>
@@ -335,6 +336,21 @@ void startInterruptWatch() {
 }
 
 bool interruptRequested() { return interruptSignal != 0; }
+
+void giveBackLargeBlocks() {
+#ifdef __GLIBC__
+  // A fixed threshold: glibc would otherwise raise it to the largest block freed, and keep
+  // every later buffer of that size in its arenas once freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
+bool fileSizeOf(const std::string& path, uint64_t& size) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
 
 void keepInterruptsFromThisThread() {
   const sigset_t set = interruptSet();

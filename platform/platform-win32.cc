@@ -289,6 +289,15 @@ void startInterruptWatch() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
 bool interruptRequested() { return interruptEvent != -1; }
 
+void giveBackLargeBlocks() {}
+
+bool fileSizeOf(const std::string& path, uint64_t& size) {
+  struct __stat64 st;
+  if (_stat64(path.c_str(), &st) != 0) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 void keepInterruptsFromThisThread() {}
 
 void endByInterrupt() {

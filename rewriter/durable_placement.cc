@@ -61,6 +61,13 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
+void discardOwnOutput(FILE* file, const std::string& path) {
+  FileIdentity identity;
+  const bool known = identityOfOpenFile(file, identity);
+  fileHooks.close(file);
+  if (stillOurs(path, identity, known)) fileHooks.remove(path.c_str());
+}
+
 DurablePlacer::~DurablePlacer() {
   if (thread_.joinable()) abandon();
 }
@@ -110,12 +117,9 @@ void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
 void DurablePlacer::discardJobs(uint64_t from, uint64_t to) {
   for (uint64_t i = from; i < to; ++i) {
     PlacementJob& job = ring_[i % kRingSize];
-    FileIdentity identity;
-    const bool known = identityOfOpenFile(job.file, identity);
-    fileHooks.close(job.file);
+    discardOwnOutput(job.file, job.from);
     job.file = nullptr;
     job.placed = false;
-    if (stillOurs(job.from, identity, known)) fileHooks.remove(job.from.c_str());
   }
 }
 
@@ -220,7 +224,7 @@ int DurablePlacer::settleUntil(bool all) {
 int DurablePlacer::handOver(FILE* file, const std::string& from, const std::string& to,
                             uint64_t size) {
   if (maxWaitingFiles_ == 0) {
-    const long room = openFileLimit() - kDescriptorsKept;
+    const long room = openFileLimit() - kDescriptorsKept - keptForOthers_;
     maxWaitingFiles_ = room < 1 ? 1 : room > long{kMaxWaitingFiles} ? kMaxWaitingFiles
                                                                      : static_cast<size_t>(room);
   }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "driver/message_queue.h"
+#include "rewriter/output_side.h"
 
 // One output handed to the placing thread. The placer's slots form a ring that the thread
 // reads between the counts of jobs finished and submitted; the scan's thread fills a slot
@@ -36,21 +37,25 @@ struct PlacementJob {
   int folderError = 0;
 };
 
+// Closes an output that will not be placed and removes it under `path`, unless another
+// program replaced it there meanwhile (that file is the other program's and stays).
+void discardOwnOutput(FILE* file, const std::string& path);
+
 // The placer of one run: the run owns it and hands it down to each file's rewrite. The
 // placing thread only starts writeback, syncs, checks identity, closes, renames, removes and
 // syncs the folder; every message, and the count of files updated, stays with the scan's
 // thread.
-class DurablePlacer {
+class DurablePlacer : public OutputSide {
  public:
   // Messages printed while outputs wait are held in `messages`.
   explicit DurablePlacer(MessageQueue& messages) : messages_(messages) {}
   // Outputs that still wait (a run that could not finish) are discarded, never placed.
-  ~DurablePlacer();
+  ~DurablePlacer() override;
   DurablePlacer(const DurablePlacer&) = delete;
   DurablePlacer& operator=(const DurablePlacer&) = delete;
 
   // The run's queue: every message of a file goes through it.
-  MessageQueue& messages() { return messages_; }
+  MessageQueue& messages() override { return messages_; }
 
   // Hands a complete new output to the placing thread: `file` holds its `size` bytes,
   // written and flushed; there it is synced, closed and moved from `from` over `to`, or,
@@ -59,13 +64,14 @@ class DurablePlacer {
   // placed. The placer owns `file` from the call on: interrupted or out of memory before the
   // output is submitted, it closes and removes it before it passes the exception on.
   // Returns the count of earlier outputs moved into place while it waited for room.
-  int handOver(FILE* file, const std::string& from, const std::string& to, uint64_t size);
+  int handOver(FILE* file, const std::string& from, const std::string& to,
+               uint64_t size) override;
 
   // Settles the outputs whose placing has ended, oldest first: a failed one gets its message
   // "Unable to create the file" and is not counted; then the messages held behind it are
   // shown. Waits only while the outputs and messages held back are more than the run may
   // keep waiting. Returns the count of outputs moved into place.
-  int settle();
+  int settle() override;
 
   // The same, waiting until no output waits any more; the placing thread then ends.
   int finish();
@@ -73,17 +79,22 @@ class DurablePlacer {
   // Places every waiting output now, so that what comes next reads the files as a run that
   // places each file before the next would have them. The count placed is returned by the
   // next settle or finish.
-  void placeWaitingOutputs();
+  void placeWaitingOutputs() override;
 
   // True when an output that waits lies under `path` (its temporary or working name): a file
   // whose own temporary or working name it is (names that differ only in case give the same
   // ones) places the waiting outputs before it touches that name.
-  bool holds(const std::string& path) const;
+  bool holds(const std::string& path) const override;
 
   // Opens or creates `path` through `open`. When that fails for lack of file descriptors
   // while outputs wait (they hold one each), every waiting output is placed first and the
   // call is made once more; errno is that of the last call.
-  FILE* openWithRoom(FILE* (*open)(const std::string& path), const std::string& path);
+  FILE* openWithRoom(FILE* (*open)(const std::string& path),
+                     const std::string& path) override;
+
+  // Keeps `count` descriptors for others (the workers that convert files ahead) out of
+  // those the waiting outputs may hold; called before the first hand-over.
+  void keepDescriptors(long count) { keptForOthers_ = count; }
 
   // For an interrupted run: the group of outputs being placed is finished, the outputs still
   // waiting are discarded with the messages held behind them; the placing thread then ends.
@@ -127,5 +138,6 @@ class DurablePlacer {
   uint64_t settled_ = 0;
   uint64_t waitingBytes_ = 0;
   size_t maxWaitingFiles_ = 0;  // set when the first output is handed over
+  long keptForOthers_ = 0;
   int placedMeanwhile_ = 0;     // placed outside a settle, told by the next one
 };

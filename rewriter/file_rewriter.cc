@@ -73,8 +73,7 @@ struct OpenInput {
 
 // The life of one file; returns the count of outputs placed meanwhile, earlier files' ones.
 int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
-                RunOutputs& outputs) {
-  DurablePlacer& placer = outputs.placer;
+                OutputSide& placer, OutputMemory& memory) {
   MessageQueue& messages = placer.messages();
   ctx.messages = &messages;
   ctx.state = ScanState::Header;
@@ -87,7 +86,7 @@ int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& 
     messages.printFileDiagnostic(outPath, "the input file itself, never written");
     return 0;
   }
-  FileOutput output(ctx, outPath, placer, outputs.memory);
+  FileOutput output(ctx, outPath, placer, memory);
   // An output that still waits under this file's temporary or working name (inputs whose
   // names differ only in case share them) is placed before the names are used again.
   if (placer.holds(output.tempPath) || placer.holds(output.workPath)) placer.placeWaitingOutputs();
@@ -113,7 +112,12 @@ int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& 
 }  // namespace
 
 int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
+                   OutputSide& side, OutputMemory& memory) {
+  const int placed = rewriteFile(ctx, inPath, outPath, side, memory);
+  return placed + side.settle();
+}
+
+int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
                    RunOutputs& outputs) {
-  const int placed = rewriteFile(ctx, inPath, outPath, outputs);
-  return placed + outputs.placer.settle();
+  return processFdcFile(ctx, inPath, outPath, outputs.placer, outputs.memory);
 }

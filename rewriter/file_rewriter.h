@@ -24,3 +24,7 @@ struct RunOutputs {
 // succeeded by now. The placer's finish settles the rest.
 int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
                    RunOutputs& outputs);
+
+// The same through any output side, assembling in `memory`.
+int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
+                   OutputSide& side, OutputMemory& memory);

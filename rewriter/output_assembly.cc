@@ -130,7 +130,7 @@ void appendToWorkingFile(FileOutput& output, SectionResult result) {
 
 }  // namespace
 
-FileOutput::FileOutput(ScanContext& scan, const std::string& out, DurablePlacer& placer,
+FileOutput::FileOutput(ScanContext& scan, const std::string& out, OutputSide& placer,
                        OutputMemory& memory)
     : scan(scan),
       placer(placer),

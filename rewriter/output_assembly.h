@@ -9,7 +9,7 @@
 
 #include "platform/file_io.h"
 #include "rewriter/capsule_pieces.h"
-#include "rewriter/durable_placement.h"
+#include "rewriter/output_side.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_memory.h"
 
@@ -17,14 +17,14 @@
 // until the finished output is handed to the placer: whatever it still holds when it goes,
 // after a failure or when memory ran out, is closed and deleted.
 struct FileOutput {
-  FileOutput(ScanContext& scan, const std::string& out, DurablePlacer& placer,
+  FileOutput(ScanContext& scan, const std::string& out, OutputSide& placer,
              OutputMemory& memory);
   ~FileOutput();
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
 
   ScanContext& scan;  // the scan of the file, whose section is placed
-  DurablePlacer& placer;
+  OutputSide& placer;
   OutputMemory& memory;
   const std::string outPath;
   const std::string tempPath;

@@ -6,12 +6,12 @@
 #include "platform/file_io.h"
 #include "platform/platform.h"
 #include "rewriter/decimal_text.h"
-#include "rewriter/durable_placement.h"
+#include "rewriter/output_side.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_handlers.h"
 
-std::optional<std::string> readFdNumber(const std::string& path, DurablePlacer& placer) {
+std::optional<std::string> readFdNumber(const std::string& path, OutputSide& placer) {
   FILE* file = placer.openWithRoom(openInputFile, path);
   if (file == nullptr) return std::nullopt;
   LineReader reader;

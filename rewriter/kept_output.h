@@ -1,0 +1,53 @@
+// The output side of a file converted ahead of its turn, while the files before it are still
+// being converted: it shows and places nothing. Its messages are captured, its finished
+// output is kept open under its temporary or working name, and whatever would make the file
+// depend on the run's placer (descriptors run out, a waiting output to let go, an input too
+// large to keep a worker's memory small) gives the file up, to be converted in its turn.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/message_queue.h"
+#include "driver/report_file.h"
+#include "rewriter/output_side.h"
+
+// Thrown where a file converted ahead cannot go on: it is converted again in its turn.
+struct ConvertInTurn {};
+
+class KeptOutput : public OutputSide {
+ public:
+  // `inPath` is the input of the file; one found larger than `mostInputBytes` (the memory set
+  // aside for it) is given up.
+  KeptOutput(const std::string& inPath, uint64_t mostInputBytes);
+  // A kept output that was never handed on is discarded.
+  ~KeptOutput() override { discard(); }
+  KeptOutput(const KeptOutput&) = delete;
+  KeptOutput& operator=(const KeptOutput&) = delete;
+
+  MessageQueue& messages() override { return messages_; }
+  FILE* openWithRoom(FILE* (*open)(const std::string& path), const std::string& path) override;
+  int handOver(FILE* file, const std::string& from, const std::string& to,
+               uint64_t size) override;
+  int settle() override { return 0; }
+  void placeWaitingOutputs() override { throw ConvertInTurn(); }
+  bool holds(const std::string&) const override { return false; }
+
+  // In the file's turn: the kept output goes to the run's placer; returns what its
+  // hand-over returns (0 when the file left no output to place).
+  int handOnTo(OutputSide& placer);
+
+  // Closes and removes the kept output, if it is still ours.
+  void discard();
+
+ private:
+  ReportFile noReport_;  // never opened: the run's report takes the captured copy
+  MessageQueue messages_;
+  std::string inPath_;
+  uint64_t mostInputBytes_;
+  FILE* file_ = nullptr;
+  std::string from_;
+  std::string to_;
+  uint64_t size_ = 0;
+};
