@@ -105,20 +105,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
   }
   // For trying the workers out until the option is read.
   if (const char* jobs = std::getenv("TARVEXCOV_JOBS")) run.jobs = std::atoi(jobs);
-  int updated = 0;
-  if (run.jobs > 1) {
-    updated = convertSideBySide(names, dirIn, dirOut, run);
-    updated += run.outputs.placer.finish();
-    return finishRun(updated, run);
-  }
-  for (const std::string& name : names) {
-    stopIfInterrupted();
-    run.report.open(dirIn, run.outputs.placer);
-    const std::string inPath = joinPath(dirIn, name);
-    run.messages.print(MessageId::Analysing, {kToolName, name});
-    const std::string outPath = joinPath(dirOut, name);
-    updated += processFdcFile(run.scan, inPath, outPath, run.outputs);
-  }
+  int updated = convertSideBySide(names, dirIn, dirOut, run);
   // Every output still waiting is placed before the total is told.
   updated += run.outputs.placer.finish();
   return finishRun(updated, run);

@@ -232,6 +232,7 @@ std::vector<bool> namesTakenBefore(const std::vector<std::string>& outPaths) {
 // How many workers the run's descriptors allow beside what one-file-at-a-time conversion
 // and the waiting outputs keep.
 size_t workersFor(int jobs) {
+  if (jobs <= 1) return 0;
   const long room = openFileLimit() - 32;
   const long perWorker = kDescriptorsPerWorker + static_cast<long>(kFilesAheadPerWorker);
   const long byDescriptors = room > 0 ? room / (2 * perWorker) : 0;
@@ -254,7 +255,7 @@ int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
     ++convertedTwice;
   }
   uint64_t size = 0;
-  if (!fileSizeOf(inPath, size) || size <= kLargestInputAhead)
+  if (!conversions.running() || !fileSizeOf(inPath, size) || size <= kLargestInputAhead)
     return processFdcFile(run.scan, inPath, outPath, run.outputs);
   conversions.pause();
   struct Resume {
@@ -275,9 +276,11 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
     inPaths.push_back(joinPath(dirIn, name));
     outPaths.push_back(joinPath(dirOut, name));
   }
-  const std::vector<bool> inTurnOnly = namesTakenBefore(outPaths);
-  giveBackLargeBlocks();
   const size_t workers = workersFor(run.jobs);
+  // One job: every file in its turn, as the only way there is.
+  const std::vector<bool> inTurnOnly =
+      workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), true);
+  if (workers > 0) giveBackLargeBlocks();
   run.outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
   AheadConversions ahead(run.scan, inPaths, outPaths, workers);

@@ -11,8 +11,9 @@
 
 struct Run;
 
-// Converts the files `names` of `dirIn` into `dirOut`, up to `run.jobs` of them at once;
-// returns the count of files updated by now, as converting them in turn would.
+// Converts the files `names` of `dirIn` into `dirOut`, up to `run.jobs` of them at once (one
+// job: each file in its turn, nothing ahead); returns the count of files updated by now, as
+// converting them in turn would. The placer's finish settles the rest.
 int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
                       const std::string& dirOut, Run& run);
 

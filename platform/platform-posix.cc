@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -298,8 +299,10 @@ std::string systemReason(int error) {
 
 namespace {
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
-// Global by design: a signal handler can reach nothing else.
-volatile sig_atomic_t interruptSignal = 0;
+// Global by design: a signal handler can reach nothing else. Atomic, as the threads that
+// convert files ahead read it too; lock-free, so the handler may set it.
+std::atomic<int> interruptSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may set it");
 
 // Only notes the signal; the run notices it and cleans up. A second one ends the process at
 // once, by that signal's default action.
@@ -358,7 +361,7 @@ void keepInterruptsFromThisThread() {
 }
 
 void endByInterrupt() {
-  const int signal = interruptSignal != 0 ? static_cast<int>(interruptSignal) : SIGTERM;
+  const int signal = interruptSignal != 0 ? interruptSignal.load() : SIGTERM;
   ::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
