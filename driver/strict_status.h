@@ -12,6 +12,7 @@
 struct StrictStatus {
   bool strict = false;       // the first argument is "--strict"
   bool nothingDone = false;  // the run could do nothing, for `reason`
+  bool reportFailed = false;  // the report could not be created, written or placed
   std::string reason;
 };
 
