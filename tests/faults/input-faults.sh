@@ -85,20 +85,29 @@ expect_input_unchanged Door.fdc
 expect_previous Door.fdc
 
 # Out of descriptors while listing the input folder: message 7 as for an empty folder, but a
-# strict run tells the system's reason, not that no FDC file was found.
+# strict run tells the system's reason, not that no FDC file was found. The limits tried
+# start below what the tool needs to start, so that whatever it holds open before the
+# listing, one of them leaves the listing without a descriptor.
 begin_case input-folder-listed-without-descriptors
 make_input Door.fdc
-mkdir out
-(ulimit -n 5; HOME=$PWD exec "$tool" --strict in out "$version") > stdout 2> stderr
-status=$?
 { run_header in out
   echo "TarvexCov: No FDC file found in in !"
   echo "TarvexCov: 0 FDC Files updated"; } > expected
-expect_status 2
-expect_diagnostics "input folder in cannot be listed: Too many open files"
-expect_stdout
+listedWithout=0
+for limit in 4 5 6 7 8 9 10; do
+  rm -rf out in/tvxcovstat.cov && mkdir out
+  (ulimit -n "$limit"; HOME=$PWD exec "$tool" --strict in out "$version") > stdout 2> stderr
+  status=$?
+  # Only a run that reached the listing and found nothing is this case.
+  grep -q "No FDC file found" stdout || continue
+  listedWithout=$((listedWithout + 1))
+  expect_status 2
+  expect_diagnostics "input folder in cannot be listed: Too many open files"
+  expect_stdout
+  [ -z "$(ls -A out)" ] || fail "out/ holds $(ls -A out)"
+done
+[ "$listedWithout" -gt 0 ] || fail "no limit from 4 to 10 left the listing without a descriptor"
 expect_input_unchanged Door.fdc
-[ -z "$(ls -A out)" ] || fail "out/ holds $(ls -A out)"
 
 # Reading /proc/self/mem from its start fails with an I/O error: a read error on a file that
 # opened fine. The output made so far is dropped; the previous one stays.
