@@ -2,10 +2,10 @@
 # Cases that only Windows has, run with the Windows build under wine: wine-cases.sh TOOL.exe
 # EXAMPLES_DIR [ZIP]. Directory arguments that end in a backslash, names holding "%", one
 # folder reached by two paths, names whose 8.3 short name matches "*.fdc", and the full 32-bit
-# exit code (a count above 255, -1 for a rejected version, 0 with --strict after the folders). Only a Windows program sees
-# that code, so it is read through cmd's ERRORLEVEL; wine hands the Linux side its low 8 bits
-# (300 arrives as 44, -1 as 255). With the ZIP: the messages in the user's language, from the
-# catalogue the ZIP holds.
+# exit code (a count above 255, -1 for a rejected version, 0 for --strict after the
+# folders). Only a Windows program sees that code, so it is read through cmd's ERRORLEVEL;
+# wine hands the Linux side its low 8 bits (300 arrives as 44, -1 as 255). With the ZIP: the
+# messages in the user's language, from the catalogue the ZIP holds.
 # Needs wine; WINEPREFIX and WINEDEBUG are taken from the caller.
 set -uo pipefail
 tool=$(realpath "$1")
