@@ -191,16 +191,28 @@ FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(
 
 // The temporary file is binary: the offsets noted while a section is written stay byte
 // offsets. Its line feeds become CR LF when it is copied into the text-mode working file.
-FILE* createTemporaryFile(const std::string& path) { return createNewFile(path, "w+bx"); }
-FILE* createWorkingFile(const std::string& path) { return createNewFile(path, "wx"); }
-FILE* createReportFile(const std::string& path) { return createNewFile(path, "wx"); }
+FILE* createTemporaryFile(const std::string& path) {
+  return createNewFile(path, "w+bx", CreatedIn::OutputFolder);
+}
+FILE* createWorkingFile(const std::string& path) {
+  return createNewFile(path, "wx", CreatedIn::OutputFolder);
+}
+FILE* createReportFile(const std::string& path) {
+  return createNewFile(path, "wx", CreatedIn::InputFolder);
+}
+
+void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
 
 const bool kTemporaryFileIsOutputText = false;
 
-// Runs take turns through the files themselves: created files are opened without sharing.
+// Runs take turns through the files themselves: created files are opened without sharing,
+// so a leftover that can be removed is no other run's open file.
 FolderLocks lockFolders(const std::string&, const std::string&,
                         void (*)(const std::string&)) {
-  return FolderLocks();
+  FolderLocks locks;
+  locks.inputHeld = true;
+  locks.outputHeld = true;
+  return locks;
 }
 void unlockFolders(FolderLocks&) {}
 
@@ -261,6 +273,8 @@ constexpr UINT kControlCExit = 0xC000013A;
 // nothing else.
 volatile LONG interruptEvent = -1;  // none yet
 volatile LONG cleanedUp = 0;
+// The event noted when standard output broke, which no console event has.
+constexpr LONG kBrokenOutput = 1000;
 
 // Runs in a thread of its own. The first event only asks the run to stop; a second one ends
 // the process at once. When the console closes (or the session ends) the process is ended
@@ -277,8 +291,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   }
   // A second event ends the process at once, without the clean-up of the runtime, which could
   // wait on the stream the scan's thread holds.
-  if (InterlockedCompareExchange(&interruptEvent, static_cast<LONG>(event), -1) != -1)
+  if (InterlockedCompareExchange(&interruptEvent, static_cast<LONG>(event), -1) != -1) {
+    removeHeldNames();
     TerminateProcess(GetCurrentProcess(), kControlCExit);
+  }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
     for (int i = 0; i < 400 && cleanedUp == 0; ++i) Sleep(10);
   return TRUE;
@@ -289,9 +305,14 @@ void startInterruptWatch() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
 bool interruptRequested() { return interruptEvent != -1; }
 
+void noteBrokenOutput() {
+  InterlockedCompareExchange(&interruptEvent, kBrokenOutput, -1);
+}
+
 void keepInterruptsFromThisThread() {}
 
 void endByInterrupt() {
   InterlockedExchange(&cleanedUp, 1);
-  ExitProcess(kControlCExit);
+  // A broken standard output ends with the status a POSIX shell shows for SIGPIPE.
+  ExitProcess(interruptEvent == kBrokenOutput ? 141 : kControlCExit);
 }
