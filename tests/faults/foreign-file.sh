@@ -57,4 +57,34 @@ chmod 755 out
 cmp -s "$reference/out/Door.fdc" out/Door.fdc || fail "the output is not run A's complete one"
 expect_no_working_files in-a in-b out
 
+# The same for the working file of an output assembled from two sections: message 13. A
+# leftover working file is removed before a file is converted only where the folder is locked.
+begin_case working-name-taken
+mkdir in-a in-b out
+cat "$fixture/Door.fdc" "$fixture/Door.fdc" > in-a/Door.fdc
+cp in-a/Door.fdc in-b/Door.fdc
+give_to_unprivileged
+chmod 333 out
+slow_syncs 3 in-a > stdout.a 2> stderr.a & a=$!
+wait_for out/Door.fd~ || fail "run A made no working file"
+a_file=$(stat -c %i out/Door.fd~ 2>/dev/null)
+slow_syncs 0 in-b > stdout.b 2> stderr.b; status=$?
+expect_status 0
+{ run_header in-b out
+  echo "TarvexCov: analysing Door.fdc"
+  echo "TarvexCov: Unable to create the file out/Door.fdc !"
+  summary_Door
+  summary_Door
+  echo "TarvexCov: 0 FDC Files updated"; } > expected
+mv stdout.b stdout && mv stderr.b stderr
+expect_diagnostics "out/Door.fd~: File exists"
+expect_stdout
+[ "$(stat -c %i out/Door.fd~ 2>/dev/null)" = "$a_file" ] || fail "run B touched A's working file"
+wait $a; status=$?
+expect_status 1
+chmod 755 out
+expect_no_working_files in-a in-b out
+mkdir ref-in ref-out && cp in-a/Door.fdc ref-in/ && "$tool" ref-in ref-out "$version" > /dev/null
+cmp -s ref-out/Door.fdc out/Door.fdc || fail "the output is not run A's complete one"
+
 finish
