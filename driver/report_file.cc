@@ -42,12 +42,16 @@ void ReportFile::close() {
   // A half-written report never takes the final name. A final report that exists already
   // is kept, as always: that is no fault of this run.
   const std::string finalPath = joinPath(dir_, kReportFinalName);
-  releaseHeldName(workingPath());
+  // Where another run may create a report under the working name once it is freed, the
+  // name stops being held before the move; where none can, only after it.
+  const bool foreignPossible = !leftoversRemovable(CreatedIn::InputFolder);
+  if (foreignPossible) releaseHeldName(workingPath());
   if (!complete) {
     printFileDiagnostic(workingPath(), systemReason(stream_.error));
   } else if (fileHooks.renameNoReplace(workingPath().c_str(), finalPath.c_str())) {
     // The new name survives a crash only once the folder's entries are on the disk. The
     // working name is free now: whatever another run creates under it is not this run's.
+    releaseHeldName(workingPath());
     if (!fileHooks.syncFolder(dir_.c_str())) printFileDiagnostic(dir_, systemReason(errno));
     dir_.clear();
     return;

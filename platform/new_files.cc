@@ -98,6 +98,16 @@ FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder)
   return file;
 }
 
+FILE* createTemporaryFile(const std::string& path) {
+  return createNewFile(path, kTemporaryFileMode, CreatedIn::OutputFolder);
+}
+FILE* createWorkingFile(const std::string& path) {
+  return createNewFile(path, kOutputFileMode, CreatedIn::OutputFolder);
+}
+FILE* createReportFile(const std::string& path) {
+  return createNewFile(path, kOutputFileMode, CreatedIn::InputFolder);
+}
+
 void releaseHeldName(const std::string& path) {
   std::lock_guard<std::mutex> lock(heldMutex);
   for (HeldName& held : heldNames) {

@@ -173,15 +173,10 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(), "rb"); }
 
-FILE* createTemporaryFile(const std::string& path) {
-  return createNewFile(path, "w+bx", CreatedIn::OutputFolder);
-}
-FILE* createWorkingFile(const std::string& path) {
-  return createNewFile(path, "wbx", CreatedIn::OutputFolder);
-}
-FILE* createReportFile(const std::string& path) {
-  return createNewFile(path, "wbx", CreatedIn::InputFolder);
-}
+// The temporary file is read back as written; the working and report files are written in
+// the way output files end their lines here.
+const char kTemporaryFileMode[] = "w+bx";
+const char kOutputFileMode[] = "wbx";
 
 void removeEntryAtOnce(const char* path) { unlink(path); }
 

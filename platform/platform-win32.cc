@@ -191,15 +191,10 @@ FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(
 
 // The temporary file is binary: the offsets noted while a section is written stay byte
 // offsets. Its line feeds become CR LF when it is copied into the text-mode working file.
-FILE* createTemporaryFile(const std::string& path) {
-  return createNewFile(path, "w+bx", CreatedIn::OutputFolder);
-}
-FILE* createWorkingFile(const std::string& path) {
-  return createNewFile(path, "wx", CreatedIn::OutputFolder);
-}
-FILE* createReportFile(const std::string& path) {
-  return createNewFile(path, "wx", CreatedIn::InputFolder);
-}
+// The temporary file is read back as written; the working and report files are written in
+// the way output files end their lines here.
+const char kTemporaryFileMode[] = "w+bx";
+const char kOutputFileMode[] = "wx";
 
 void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
 

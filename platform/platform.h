@@ -65,6 +65,9 @@ void removeEntryAtOnce(const char* path);
 // The three files the tool creates, each created new as createNewFile says.
 // The temporary file is for writing and reading back; its bytes are exactly the bytes
 // written, so places noted while writing are file offsets.
+// Their fopen modes, each with "x", as the platform opens them.
+extern const char kTemporaryFileMode[];
+extern const char kOutputFileMode[];
 FILE* createTemporaryFile(const std::string& path);
 FILE* createWorkingFile(const std::string& path);
 FILE* createReportFile(const std::string& path);

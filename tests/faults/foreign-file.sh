@@ -25,37 +25,47 @@ wait_for() {
   return 1
 }
 
+# Run A converts in-a with slow syncs; once A has made out/NAME, run B converts in-b at full
+# speed. B's standard output and error become the case's.
+race_for() { # NAME
+  give_to_unprivileged
+  chmod 333 out
+  slow_syncs 3 in-a > stdout.a 2> stderr.a & a=$!
+  wait_for "out/$1" || fail "run A made no out/$1"
+  a_file=$(stat -c %i "out/$1" 2>/dev/null)
+  slow_syncs 0 in-b > stdout 2> stderr; status=$?
+}
+# A's file was left as it was, and A places its own output and counts it.
+expect_first_run_placed() { # NAME
+  [ "$(stat -c %i "out/$1" 2>/dev/null)" = "$a_file" ] || fail "run B touched A's out/$1"
+  wait $a; status=$?
+  expect_status 1
+  chmod 755 out
+  expect_no_working_files in-a in-b out
+  mkdir ref-in ref-out && cp in-a/Door.fdc ref-in/ && "$tool" ref-in ref-out "$version" > /dev/null
+  cmp -s ref-out/Door.fdc out/Door.fdc || fail "the output is not run A's complete one"
+}
+
+# B finds A's temporary file under the name it would create: message 12, and A's file stays.
 begin_case name-taken-while-it-waits
 mkdir in-a in-b out
 cp "$fixture/Door.fdc" in-a/Door.fdc
 cp "$fixture/Lamp.fdc" in-b/Door.fdc
-give_to_unprivileged
-chmod 333 out
-slow_syncs 3 in-a > stdout.a 2> stderr.a & a=$!
-wait_for out/Door.fd_ || fail "run A made no temporary file"
-a_file=$(stat -c %i out/Door.fd_ 2>/dev/null)
-slow_syncs 0 in-b > stdout.b 2> stderr.b; status=$?
-# B finds A's temporary file under the name it would create: message 12, and A's file stays.
+race_for Door.fd_
 expect_status 0
 { run_header in-b out
   echo "TarvexCov: analysing Door.fdc"
   echo "TarvexCov: Unable to create a temporary file on the current directory!"
   echo "TarvexCov: 0 FDC Files updated"; } > expected
-mv stdout.b stdout && mv stderr.b stderr
 expect_diagnostics "out/Door.fd_: File exists"
 expect_stdout
-[ "$(stat -c %i out/Door.fd_ 2>/dev/null)" = "$a_file" ] || fail "run B touched A's temporary file"
-wait $a; status=$?
-expect_status 1
+expect_first_run_placed Door.fd_
 { run_header in-a out
   echo "TarvexCov: analysing Door.fdc"
   summary_Door
   echo "TarvexCov: 1 FDC Files updated"; } > expected
 mv stdout.a stdout && mv stderr.a stderr
 expect_stdout
-chmod 755 out
-cmp -s "$reference/out/Door.fdc" out/Door.fdc || fail "the output is not run A's complete one"
-expect_no_working_files in-a in-b out
 
 # The same for the working file of an output assembled from two sections: message 13. A
 # leftover working file is removed before a file is converted only where the folder is locked.
@@ -63,12 +73,7 @@ begin_case working-name-taken
 mkdir in-a in-b out
 cat "$fixture/Door.fdc" "$fixture/Door.fdc" > in-a/Door.fdc
 cp in-a/Door.fdc in-b/Door.fdc
-give_to_unprivileged
-chmod 333 out
-slow_syncs 3 in-a > stdout.a 2> stderr.a & a=$!
-wait_for out/Door.fd~ || fail "run A made no working file"
-a_file=$(stat -c %i out/Door.fd~ 2>/dev/null)
-slow_syncs 0 in-b > stdout.b 2> stderr.b; status=$?
+race_for Door.fd~
 expect_status 0
 { run_header in-b out
   echo "TarvexCov: analysing Door.fdc"
@@ -76,15 +81,8 @@ expect_status 0
   summary_Door
   summary_Door
   echo "TarvexCov: 0 FDC Files updated"; } > expected
-mv stdout.b stdout && mv stderr.b stderr
 expect_diagnostics "out/Door.fd~: File exists"
 expect_stdout
-[ "$(stat -c %i out/Door.fd~ 2>/dev/null)" = "$a_file" ] || fail "run B touched A's working file"
-wait $a; status=$?
-expect_status 1
-chmod 755 out
-expect_no_working_files in-a in-b out
-mkdir ref-in ref-out && cp in-a/Door.fdc ref-in/ && "$tool" ref-in ref-out "$version" > /dev/null
-cmp -s ref-out/Door.fdc out/Door.fdc || fail "the output is not run A's complete one"
+expect_first_run_placed Door.fd~
 
 finish
