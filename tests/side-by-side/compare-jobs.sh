@@ -122,7 +122,7 @@ run() {
   local jobs=$1 version=$2 dir=$work/run-$1
   rm -rf "$dir" && cp -a "$work/gen" "$dir"
   local status=0
-  (cd "$dir" && TARVEXCOV_JOBS=$jobs "$tool" in out "$version" > stdout 2> stderr) || status=$?
+  (cd "$dir" && "$tool" --jobs "$jobs" in out "$version" > stdout 2> stderr) || status=$?
   echo "$status" > "$dir/status"
 }
 
