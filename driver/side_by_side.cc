@@ -31,6 +31,8 @@ constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
 // output open).
 constexpr long kDescriptorsPerWorker = 4;
 constexpr size_t kFilesAheadPerWorker = 2;
+// Threads that sync the outputs of a group at once.
+constexpr size_t kMostSyncs = 4;
 
 std::atomic<long> convertedTwice{0};
 
@@ -281,6 +283,9 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
   const std::vector<bool> inTurnOnly =
       workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), true);
   if (workers > 0) giveBackLargeBlocks();
+  // Several threads sync as many files as are converted at once.
+  if (workers > 0)
+    run.outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
   run.outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
   AheadConversions ahead(run.scan, inPaths, outPaths, workers);

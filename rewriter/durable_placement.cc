@@ -4,8 +4,11 @@
 #include "rewriter/durable_placement.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 #include "driver/message_output.h"
 #include "platform/file_io.h"
@@ -90,6 +93,30 @@ void DurablePlacer::syncFolders(uint64_t from, uint64_t to) {
   }
 }
 
+// The outputs of a group synced and closed, by the placing thread and as many helpers as
+// the run allows: a disk takes several syncs at once far better than one after the other.
+// Each output is synced by one thread, which alone writes its job's verdict.
+void DurablePlacer::syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, bool* known) {
+  std::atomic<uint64_t> next{from};
+  const auto syncSome = [&] {
+    for (uint64_t i = next++; i < to; i = next++)
+      synced[i - from] = syncAndClose(ring_[i % kRingSize], known[i - from]);
+  };
+  std::vector<std::thread> helpers;
+  const uint64_t wanted = std::min<uint64_t>(syncThreads_, to - from) - 1;
+  try {
+    for (uint64_t k = 0; k < wanted; ++k)
+      helpers.emplace_back([&syncSome] {
+        keepInterruptsFromThisThread();
+        syncSome();
+      });
+  } catch (const std::system_error&) {
+    // Fewer helpers: the placing thread syncs the rest itself.
+  }
+  syncSome();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 // Each group: the writing of every output of it started first, so the disk takes them
 // together, then each synced, then each moved into place, then their folder synced. The
 // renames keep the order in which the outputs were handed over.
@@ -97,8 +124,7 @@ void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
   for (uint64_t i = from; i < to; ++i) startWriteback(ring_[i % kRingSize].file);
   FileIdentity synced[kRingSize];
   bool known[kRingSize];
-  for (uint64_t i = from; i < to; ++i)
-    synced[i - from] = syncAndClose(ring_[i % kRingSize], known[i - from]);
+  syncGroup(from, to, synced, known);
   for (uint64_t i = from; i < to; ++i) {
     PlacementJob& job = ring_[i % kRingSize];
     const bool ours = stillOurs(job.from, synced[i - from], known[i - from]);

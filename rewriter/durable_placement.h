@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "driver/message_queue.h"
+#include "platform/platform.h"
 #include "rewriter/output_side.h"
 
 // One output handed to the placing thread. The placer's slots form a ring that the thread
@@ -92,6 +93,10 @@ class DurablePlacer : public OutputSide {
   FILE* openWithRoom(FILE* (*open)(const std::string& path),
                      const std::string& path) override;
 
+  // Lets up to `count` threads sync the outputs of a group at once (one by default); called
+  // before the first hand-over.
+  void syncWith(unsigned count) { syncThreads_ = count < 1 ? 1 : count; }
+
   // Keeps `count` descriptors for others (the workers that convert files ahead) out of
   // those the waiting outputs may hold; called before the first hand-over.
   void keepDescriptors(long count) { keptForOthers_ = count; }
@@ -108,6 +113,7 @@ class DurablePlacer : public OutputSide {
   // The placing thread's side.
   void placeUntilStopped();
   void placeGroup(uint64_t from, uint64_t to);
+  void syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, bool* known);
   void syncFolders(uint64_t from, uint64_t to);
   void discardJobs(uint64_t from, uint64_t to);
   void startThread();
@@ -139,5 +145,6 @@ class DurablePlacer : public OutputSide {
   uint64_t waitingBytes_ = 0;
   size_t maxWaitingFiles_ = 0;  // set when the first output is handed over
   long keptForOthers_ = 0;
+  unsigned syncThreads_ = 1;
   int placedMeanwhile_ = 0;     // placed outside a settle, told by the next one
 };
