@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "driver/message_output.h"
+#include "output/message_output.h"
 #include "driver/run_driver.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/arguments.h"
-#include "driver/diagnostics.h"
-#include "driver/message_output.h"
+#include "output/diagnostics.h"
+#include "output/message_output.h"
 #include "driver/side_by_side.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"

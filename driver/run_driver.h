@@ -2,8 +2,8 @@
 // rewrite per file, the report file and the total.
 #pragma once
 
-#include "driver/message_queue.h"
-#include "driver/report_file.h"
+#include "output/message_queue.h"
+#include "output/report_file.h"
 #include "driver/strict_status.h"
 #include "rewriter/file_rewriter.h"
 

@@ -15,7 +15,7 @@
 
 #include "driver/run_driver.h"
 #include "platform/platform.h"
-#include "rewriter/kept_output.h"
+#include "output/kept_output.h"
 
 namespace {
 

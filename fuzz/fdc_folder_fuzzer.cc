@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/message_output.h"
+#include "output/message_output.h"
 #include "driver/run_driver.h"
 #include "driver/side_by_side.h"
 #include "platform/file_io.h"

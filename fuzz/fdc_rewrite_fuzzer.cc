@@ -20,9 +20,9 @@
 #include <string>
 #include <utility>
 
-#include "driver/message_output.h"
-#include "driver/message_queue.h"
-#include "driver/report_file.h"
+#include "output/message_output.h"
+#include "output/message_queue.h"
+#include "output/report_file.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
 #include "rewriter/line_reader.h"

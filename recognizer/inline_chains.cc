@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/message_output.h"
-#include "driver/message_queue.h"
+#include "output/message_output.h"
+#include "output/message_queue.h"
 #include "rewriter/decimal_text.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"

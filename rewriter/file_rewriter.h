@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "driver/message_queue.h"
-#include "rewriter/durable_placement.h"
+#include "output/message_queue.h"
+#include "output/durable_placement.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_memory.h"
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "driver/message_queue.h"
+#include "output/message_queue.h"
 #include "platform/platform.h"
 #include "rewriter/placing_way.h"
 #include "rewriter/section_copy.h"

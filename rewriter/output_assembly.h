@@ -9,7 +9,7 @@
 
 #include "platform/file_io.h"
 #include "rewriter/capsule_pieces.h"
-#include "rewriter/output_side.h"
+#include "output/output_side.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_memory.h"
 

@@ -6,7 +6,7 @@
 #include "platform/file_io.h"
 #include "platform/platform.h"
 #include "rewriter/decimal_text.h"
-#include "rewriter/output_side.h"
+#include "output/output_side.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_handlers.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <new>
 
-#include "driver/report_file.h"
+#include "output/report_file.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
 #include "tests/support/scan_harness.h"

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "driver/message_output.h"
+#include "output/message_output.h"
 #include "rewriter/section_loop.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/line_shapes.h"

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/message_queue.h"
-#include "driver/report_file.h"
-#include "rewriter/output_side.h"
+#include "output/message_queue.h"
+#include "output/report_file.h"
+#include "output/output_side.h"
 
 // Thrown where a file converted ahead cannot go on: it is converted again in its turn.
 struct ConvertInTurn {};

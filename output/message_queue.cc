@@ -1,10 +1,10 @@
 // Holding messages behind waiting outputs and letting them go, in order.
-#include "driver/message_queue.h"
+#include "output/message_queue.h"
 
 #include <cstdio>
 
-#include "driver/diagnostics.h"
-#include "driver/report_file.h"
+#include "output/diagnostics.h"
+#include "output/report_file.h"
 
 MessageQueue::MessageQueue(ReportFile& report, Mode mode)
     : report_(report), capturing_(mode == Mode::Capture) {
@@ -19,6 +19,7 @@ std::string MessageQueue::take(MessageId id, std::initializer_list<MessageArg> a
 }
 
 std::string MessageQueue::takeUnshown(MessageId id, std::initializer_list<MessageArg> args) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   std::string text = take(id, args);
   if (catalogueEntry(id).toReport) report_.write(text);
   return text;
@@ -30,6 +31,7 @@ void MessageQueue::show(MessageId id, const std::string& text) {
 }
 
 void MessageQueue::print(MessageId id, std::initializer_list<MessageArg> args) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const std::string text = take(id, args);
   if (blocks_.empty()) {
     show(id, text);
@@ -42,10 +44,12 @@ void MessageQueue::print(MessageId id, std::initializer_list<MessageArg> args) {
 }
 
 void MessageQueue::printBeforeHeld(MessageId id, std::initializer_list<MessageArg> args) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   show(id, take(id, args));
 }
 
 void MessageQueue::printRaw(std::string_view bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (blocks_.empty())
     ::printRaw(bytes);
   else
@@ -53,6 +57,7 @@ void MessageQueue::printRaw(std::string_view bytes) {
 }
 
 void MessageQueue::printFileDiagnostic(std::string_view path, std::string_view reason) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (blocks_.empty()) {
     ::printFileDiagnostic(path, reason);
     return;
@@ -63,10 +68,12 @@ void MessageQueue::printFileDiagnostic(std::string_view path, std::string_view r
 }
 
 void MessageQueue::holdBehindNewOutput() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (!capturing_) blocks_.emplace_back();
 }
 
 void MessageQueue::releaseOldest() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (blocks_.empty()) return;
   const Block block = std::move(blocks_.front());
   blocks_.pop_front();
@@ -84,9 +91,18 @@ void MessageQueue::showBlock(const Block& block) {
   report_.write(block.report);
 }
 
-void MessageQueue::dropAll() { blocks_.clear(); }
+void MessageQueue::dropAll() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  blocks_.clear();
+}
+
+int MessageQueue::timesPrinted(MessageId id) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return printedCounts_[static_cast<int>(id)];
+}
 
 MessageQueue::Captured MessageQueue::takeCaptured() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   Captured captured;
   if (!blocks_.empty()) captured.block = std::move(blocks_.front());
   blocks_.clear();
@@ -99,6 +115,7 @@ MessageQueue::Captured MessageQueue::takeCaptured() {
 }
 
 void MessageQueue::replay(Captured&& captured) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < kMessageIdLimit; ++i) printedCounts_[i] += captured.printedCounts[i];
   Block& given = captured.block;
   if (blocks_.empty()) {
@@ -115,6 +132,7 @@ void MessageQueue::replay(Captured&& captured) {
 }
 
 size_t MessageQueue::heldBytes() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   size_t total = 0;
   for (const Block& block : blocks_) total += block.output.size();
   return total;

@@ -1,7 +1,7 @@
 // The placing thread and the outputs that wait for it. The thread only starts writeback,
 // syncs, checks identity, closes, renames, removes and syncs the folder; every message, and
-// the count of files updated, stays with the scan's thread.
-#include "rewriter/durable_placement.h"
+// the count of files updated, stays with the producers.
+#include "output/durable_placement.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/message_output.h"
+#include "output/message_output.h"
 #include "platform/file_io.h"
 #include "platform/platform.h"
 
@@ -257,6 +257,7 @@ int DurablePlacer::settleUntil(bool all) {
 
 int DurablePlacer::handOver(FILE* file, const std::string& from, const std::string& to,
                             uint64_t size) {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   if (maxWaitingFiles_ == 0) {
     const long room = openFileLimit() - kDescriptorsKept - keptForOthers_;
     maxWaitingFiles_ = room < 1 ? 1 : room > long{kMaxWaitingFiles} ? kMaxWaitingFiles
@@ -307,15 +308,20 @@ int DurablePlacer::handOver(FILE* file, const std::string& from, const std::stri
 }
 
 int DurablePlacer::settle() {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   const int placed = settleUntil(false) + placedMeanwhile_;
   placedMeanwhile_ = 0;
   return placed;
 }
 
-void DurablePlacer::placeWaitingOutputs() { placedMeanwhile_ += settleUntil(true); }
+void DurablePlacer::placeWaitingOutputs() {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
+  placedMeanwhile_ += settleUntil(true);
+}
 
 // The waiting jobs' names are written before they are submitted and only read meanwhile.
 bool DurablePlacer::holds(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   for (uint64_t i = settled_; i < settled_ + waiting_.size(); ++i)
     if (ring_[i % kRingSize].from == path) return true;
   return false;
@@ -323,6 +329,7 @@ bool DurablePlacer::holds(const std::string& path) const {
 
 FILE* DurablePlacer::openWithRoom(FILE* (*open)(const std::string& path),
                                   const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   FILE* file = open(path);
   if (file != nullptr || (errno != EMFILE && errno != ENFILE) || waiting_.empty()) return file;
   placeWaitingOutputs();
@@ -330,6 +337,7 @@ FILE* DurablePlacer::openWithRoom(FILE* (*open)(const std::string& path),
 }
 
 void DurablePlacer::abandon() {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -342,6 +350,7 @@ void DurablePlacer::abandon() {
 }
 
 int DurablePlacer::finish() {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   const int placed = settleUntil(true) + placedMeanwhile_;
   placedMeanwhile_ = 0;
   stopThread();

@@ -13,14 +13,14 @@
 #include <string>
 #include <thread>
 
-#include "driver/message_queue.h"
+#include "output/message_queue.h"
 #include "platform/platform.h"
-#include "rewriter/output_side.h"
+#include "output/output_side.h"
 
 // One output handed to the placing thread. The placer's slots form a ring that the thread
-// reads between the counts of jobs finished and submitted; the scan's thread fills a slot
-// before it counts it submitted and empties it after the thread counted it finished, so no
-// slot is used by both at once.
+// reads between the counts of jobs finished and submitted; a producer fills a slot (under
+// the producers' lock) before it counts it submitted and empties it after the thread counted
+// it finished, so no slot is used by both at once.
 struct PlacementJob {
   FILE* file = nullptr;
   std::string from;
@@ -44,8 +44,8 @@ void discardOwnOutput(FILE* file, const std::string& path);
 
 // The placer of one run: the run owns it and hands it down to each file's rewrite. The
 // placing thread only starts writeback, syncs, checks identity, closes, renames, removes and
-// syncs the folder; every message, and the count of files updated, stays with the scan's
-// thread.
+// syncs the folder (with helpers for the syncs of a group); every message, and the count of
+// files updated, stays with the producers, one at a time under their own lock.
 class DurablePlacer : public OutputSide {
  public:
   // Messages printed while outputs wait are held in `messages`.
@@ -95,11 +95,17 @@ class DurablePlacer : public OutputSide {
 
   // Lets up to `count` threads sync the outputs of a group at once (one by default); called
   // before the first hand-over.
-  void syncWith(unsigned count) { syncThreads_ = count < 1 ? 1 : count; }
+  void syncWith(unsigned count) {
+    const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
+    syncThreads_ = count < 1 ? 1 : count;
+  }
 
   // Keeps `count` descriptors for others (the workers that convert files ahead) out of
   // those the waiting outputs may hold; called before the first hand-over.
-  void keepDescriptors(long count) { keptForOthers_ = count; }
+  void keepDescriptors(long count) {
+    const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
+    keptForOthers_ = count;
+  }
 
   // For an interrupted run: the group of outputs being placed is finished, the outputs still
   // waiting are discarded with the messages held behind them; the placing thread then ends.
@@ -138,7 +144,11 @@ class DurablePlacer : public OutputSide {
   bool scanWaits_ = false;   // the scan waits for an output to be placed
   std::thread thread_;
 
-  // Seen by the scan's thread only: the sizes of the outputs not settled yet, oldest first
+  // Held by every call of the producers' side (any thread that hands over outputs, settles
+  // them or opens files with room made); the placing thread never takes it.
+  mutable std::recursive_mutex producerMutex_;
+
+  // Under `producerMutex_`: the sizes of the outputs not settled yet, oldest first
   // (the messages held behind each are in the queue, in the same order).
   std::deque<uint64_t> waiting_;
   uint64_t settled_ = 0;

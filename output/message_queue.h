@@ -8,12 +8,13 @@
 #include <cstddef>
 #include <deque>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "driver/message_catalogue.h"
-#include "driver/message_output.h"
+#include "output/message_catalogue.h"
+#include "output/message_output.h"
 
 class ReportFile;
 
@@ -84,7 +85,7 @@ class MessageQueue {
 
   // How many times the message was printed in this run, held back or not: what the run's
   // status reads to tell whether any file failed.
-  int timesPrinted(MessageId id) const { return printedCounts_[static_cast<int>(id)]; }
+  int timesPrinted(MessageId id) const;
 
  private:
   // Shows a block: its output with its diagnostics in place, and its report bytes.
@@ -99,6 +100,9 @@ class MessageQueue {
 
   ReportFile& report_;
   const bool capturing_;
+  // Every public call holds it: several producers may print, and what one shows is never
+  // cut by another's.
+  mutable std::mutex mutex_;
   std::deque<Block> blocks_;
   int printedCounts_[kMessageIdLimit] = {};  // per message number; the numbers are small
 };

@@ -1,11 +1,11 @@
 // A file converted ahead: its output kept, its messages captured, handed on in its turn.
-#include "rewriter/kept_output.h"
+#include "output/kept_output.h"
 
 #include <cerrno>
 
 #include "platform/file_io.h"
 #include "platform/platform.h"
-#include "rewriter/durable_placement.h"
+#include "output/durable_placement.h"
 
 KeptOutput::KeptOutput(const std::string& inPath, uint64_t mostInputBytes)
     : messages_(noReport_, MessageQueue::Mode::Capture),
