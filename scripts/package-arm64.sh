@@ -69,8 +69,6 @@ cmake -S . -B "$build" -G Ninja --no-warn-unused-cli \
   -DCMAKE_BUILD_TYPE=Release -DTARVEXCOV_TESTS="${ARM64_TESTS:-ON}" > /dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 rm -rf "$build/package"
-log=$(mktemp)
-cpack --config "$build/CPackConfig.cmake" -B "$build/package" > "$log" 2>&1 ||
-  { cat "$log"; rm -f "$log"; exit 1; }
-rm -f "$log"
+cpack --config "$build/CPackConfig.cmake" -B "$build/package" > "$build/cpack.log" 2>&1 ||
+  { cat "$build/cpack.log"; exit 1; }
 echo "arm64 package: $(ls "$build"/package/tarvexcov_*_arm64.deb)"
