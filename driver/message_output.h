@@ -1,7 +1,7 @@
-// The one way the tool shows text: translate the message, fill its placeholders with the
-// arguments as raw bytes, and write it to standard output at once. The messages of a run's
-// files go through the run's queue (driver/message_queue.h) instead, which composes them
-// here, counts them, copies them to the report and holds them back while outputs wait.
+// Messages made text: translated, their placeholders filled with the arguments as raw
+// bytes, and written to standard output at once. The messages of a run's files go through
+// the run's queue (driver/message_queue.h) instead, which composes them here, counts them,
+// holds them back while outputs wait and writes those that belong there to the report itself.
 #pragma once
 
 #include <cstdint>

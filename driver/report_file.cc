@@ -17,7 +17,9 @@ void ReportFile::open(const std::string& dir, DurablePlacer& placer) {
   stream_.file = placer.openWithRoom(createReportFile, workingPath());
   stream_.failed = false;
   stream_.error = 0;
-  if (stream_.file != nullptr || creationFailureTold_) return;
+  if (stream_.file != nullptr) return;
+  failed_ = true;
+  if (creationFailureTold_) return;
   const int error = errno;
   creationFailureTold_ = true;
   placer.messages().printFileDiagnostic(workingPath(), systemReason(error));
@@ -34,11 +36,13 @@ void ReportFile::close() {
   // is kept, as always: that is no fault of this run.
   const std::string finalPath = joinPath(dir_, kReportFinalName);
   if (!complete) {
+    failed_ = true;
     printFileDiagnostic(workingPath(), systemReason(stream_.error));
   } else if (fileHooks.renameNoReplace(workingPath().c_str(), finalPath.c_str())) {
     // The new name survives a crash only once the folder's entries are on the disk.
     if (!fileHooks.syncFolder(dir_.c_str())) printFileDiagnostic(dir_, systemReason(errno));
   } else if (errno != EEXIST) {
+    failed_ = true;
     printFileDiagnostic(finalPath, systemReason(errno));
   }
   fileHooks.remove(workingPath().c_str());

@@ -22,6 +22,9 @@ class ReportFile {
 
   bool isOpen() const { return stream_.file != nullptr; }
 
+  // True once the report could not be created, written completely or given its final name.
+  bool failed() const { return failed_; }
+
   // Appends bytes to the report file while it is open.
   void write(std::string_view bytes);
 
@@ -41,4 +44,5 @@ class ReportFile {
   std::string dir_;
   OutputStream stream_;
   bool creationFailureTold_ = false;  // said once, not at every file that tries again
+  bool failed_ = false;
 };

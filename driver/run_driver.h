@@ -16,6 +16,7 @@ struct Run {
   MessageQueue messages{report};
   RunOutputs outputs{messages};
   StrictStatus status;
+  int jobs = 1;  // files converted side by side
 };
 
 // Runs the tool; returns the number of files updated, or -1 for a rejected version.

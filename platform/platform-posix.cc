@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/file.h>
@@ -36,7 +37,7 @@ int openRegularFile(const char* path) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
-    errno = EINVAL;
+    errno = kErrorNotRegularFile;
     return -1;
   }
   return fd;
@@ -147,14 +148,20 @@ const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
 // a failing call in the place of any one of them.
 FileHooks fileHooks = platformFileHooks;
 
-std::vector<std::string> findFdcFiles(const std::string& dir) {
+std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code error;
   fs::directory_iterator it(fs::path(dir), error);
-  if (error) return names;
+  if (error) {
+    problem = systemReason(error.value());
+    return names;
+  }
   for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) break;
+    if (error) {
+      problem = systemReason(error.value());
+      break;
+    }
     std::string name = it->path().filename().native();
     if (!endsWithFdc(name)) continue;
     std::error_code statError;
@@ -287,8 +294,18 @@ long openFileLimit() {
   return static_cast<long>(limit.rlim_cur);
 }
 
+int usableProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+  // More processors than the fixed set holds: the system's count of those online.
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
+}
+
 std::string systemReason(int error) {
   if (error == 0) return "failed";  // a call that set no error number
+  if (error == kErrorNotRegularFile) return "not a regular file";
   // The C locale's texts: diagnostics stay English whatever locale the messages use.
   static const locale_t english = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   if (english == static_cast<locale_t>(0)) return "error " + std::to_string(error);

@@ -1,12 +1,6 @@
 // The platform layer on Windows: "\" paths, the runtime's _findfirst search for "*.fdc" in the
 // order it returns names, text-mode files (CR LF on disk, line feeds inside), MoveFileExW moves.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -63,7 +57,7 @@ FILE* openRegularFile(const char* path, const char* mode) {
   struct _stat64 st;
   if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
     std::fclose(file);
-    errno = EINVAL;
+    errno = kErrorNotRegularFile;
     return nullptr;
   }
   return file;
@@ -161,12 +155,17 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
 // a failing call in the place of any one of them.
 FileHooks fileHooks = platformFileHooks;
 
-std::vector<std::string> findFdcFiles(const std::string& dir) {
+std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   std::vector<std::string> names;
   const std::string pattern = joinPath(dir, "*.fdc");
   struct _finddata_t entry;
   const intptr_t search = _findfirst(pattern.c_str(), &entry);
-  if (search == -1) return names;
+  if (search == -1) {
+    // ENOENT: no name matches, or no such folder; anything else kept the search from
+    // looking.
+    if (errno != ENOENT) problem = systemReason(errno);
+    return names;
+  }
   do {
     // A folder whose name matches is no FDC file.
     if ((entry.attrib & _A_SUBDIR) != 0) continue;
@@ -249,8 +248,18 @@ bool isSymbolicLink(const std::string& path) {
 // The runtime's streams, not the system's handles, are what runs out.
 long openFileLimit() { return _getmaxstdio(); }
 
+int usableProcessorCount() {
+  DWORD_PTR processMask = 0;
+  DWORD_PTR systemMask = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask)) return 1;
+  int count = 0;
+  for (; processMask != 0; processMask &= processMask - 1) ++count;
+  return count > 0 ? count : 1;
+}
+
 // The runtime's texts are English.
 std::string systemReason(int error) {
+  if (error == kErrorNotRegularFile) return "not a regular file";
   return error == 0 ? "failed" : std::strerror(error);
 }
 

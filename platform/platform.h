@@ -18,8 +18,9 @@ std::string joinPath(std::string_view dir, std::string_view name);
 bool endsWithFdc(std::string_view name);
 
 // The names (without directory) of the FDC files in `dir`, in the order they are processed.
-// Empty when the directory does not exist or holds none.
-std::vector<std::string> findFdcFiles(const std::string& dir);
+// Empty when the directory does not exist or holds none; when the folder cannot be listed,
+// `problem` gets the system's reason (e.g. "Too many open files"), else it is left empty.
+std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem);
 
 // True when both paths exist and name the same file.
 bool sameFile(const std::string& a, const std::string& b);
@@ -97,6 +98,13 @@ bool isSymbolicLink(const std::string& path);
 
 // How many files the process may have open at once.
 long openFileLimit();
+
+// How many processors the process may run on (its affinity), at least 1.
+int usableProcessorCount();
+
+// The error number of an input that is no regular file (a FIFO, a device): above every
+// number the system uses.
+inline constexpr int kErrorNotRegularFile = 1 << 20;
 
 // The system's reason for the error number, in English whatever the locale.
 std::string systemReason(int error);
