@@ -44,8 +44,12 @@ std::string fillPlaceholders(std::string_view text, std::initializer_list<Messag
 // Writes the message to the message output.
 void printMessage(MessageId id, std::initializer_list<MessageArg> args);
 
-// Writes bytes straight to the message output, untranslated.
+// Writes bytes straight to the message output, untranslated. A standard output whose reader
+// went away stops the run (see noteBrokenOutput).
 void printRaw(std::string_view bytes);
+
+// Hands what the message output buffers to the system, as printRaw checks it.
+void flushMessageOutput();
 
 // The diagnostic line beside a message, "<path>: <reason>".
 std::string fileDiagnosticText(std::string_view path, std::string_view reason);

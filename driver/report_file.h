@@ -28,8 +28,10 @@ class ReportFile {
   // Appends bytes to the report file while it is open.
   void write(std::string_view bytes);
 
-  // Closes the report and moves it to its final name. An existing final report is kept as
-  // it is, and so is nothing of a report that could not be written completely.
+  // Closes the report and moves it to its final name: the run's commit point. An existing
+  // final report is kept as it is, and so is nothing of a report that could not be written
+  // completely. Interrupted before the move (or with no report open), it removes the
+  // working file and throws RunInterrupted.
   void close();
 
   // Closes and deletes the report without giving it its final name: for a run that has to
@@ -38,6 +40,7 @@ class ReportFile {
 
  private:
   std::string workingPath() const;
+  void removeWorkingFile();
 
   // The folder given when the report was created, and the report while it is open; a write
   // that failed keeps it from taking its final name.

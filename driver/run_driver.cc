@@ -45,7 +45,7 @@ bool rejectVersion(VersionVerdict verdict, const std::string& version, StrictSta
   for (const VersionRejection& rejection : kVersionRejections) {
     if (rejection.verdict != verdict) continue;
     printMessage(rejection.message, {kToolName});
-    std::fflush(messageOutput);
+    flushMessageOutput();
     noteNothingDone(status, "the version " + version + " is rejected: " + rejection.expected +
                                 " expected");
     return true;
@@ -78,7 +78,7 @@ bool answerInfoRequest(ArgumentRequest request) {
   } else {
     return false;
   }
-  std::fflush(messageOutput);
+  flushMessageOutput();
   return true;
 }
 
@@ -88,11 +88,19 @@ void announceFolderWait(const std::string& dir) {
   printDiagnostic("waiting for another run on " + dir + " to finish");
 }
 
+// The total goes into the report first, and out on standard output only once the report has
+// its final name: that move is the run's commit point. An interrupt or a broken standard
+// output before it ends the run as an interrupt does, with no report and no total; one after
+// it changes nothing.
 int finishRun(int updated, Run& run) {
-  run.messages.print(MessageId::FilesUpdated, {kToolName, int64_t{updated}});
+  const std::string total = run.messages.takeUnshown(MessageId::FilesUpdated,
+                                                     {kToolName, int64_t{updated}});
+  flushMessageOutput();
   run.report.close();
   run.status.reportFailed = run.report.failed();
-  std::fflush(messageOutput);
+  run.committed = true;
+  printRaw(total);
+  flushMessageOutput();
   return updated;
 }
 
@@ -161,6 +169,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
 
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
+  setLeftoverRemoval(locks.inputHeld, locks.outputHeld);
   stopIfInterrupted();
   const int updated = processFolder(dirIn, dirOut, run);
   unlockFolders(locks);

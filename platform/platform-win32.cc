@@ -190,16 +190,23 @@ FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(
 
 // The temporary file is binary: the offsets noted while a section is written stay byte
 // offsets. Its line feeds become CR LF when it is copied into the text-mode working file.
-FILE* createTemporaryFile(const std::string& path) { return createNewFile(path, "w+bx"); }
-FILE* createWorkingFile(const std::string& path) { return createNewFile(path, "wx"); }
-FILE* createReportFile(const std::string& path) { return createNewFile(path, "wx"); }
+// The temporary file is read back as written; the working and report files are written in
+// the way output files end their lines here.
+const char kTemporaryFileMode[] = "w+bx";
+const char kOutputFileMode[] = "wx";
+
+void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
 
 const bool kTemporaryFileIsOutputText = false;
 
-// Runs take turns through the files themselves: created files are opened without sharing.
+// Runs take turns through the files themselves: created files are opened without sharing,
+// so a leftover that can be removed is no other run's open file.
 FolderLocks lockFolders(const std::string&, const std::string&,
                         void (*)(const std::string&)) {
-  return FolderLocks();
+  FolderLocks locks;
+  locks.inputHeld = true;
+  locks.outputHeld = true;
+  return locks;
 }
 void unlockFolders(FolderLocks&) {}
 
@@ -270,6 +277,8 @@ constexpr UINT kControlCExit = 0xC000013A;
 // nothing else.
 volatile LONG interruptEvent = -1;  // none yet
 volatile LONG cleanedUp = 0;
+// The event noted when standard output broke, which no console event has.
+constexpr LONG kBrokenOutput = 1000;
 
 // Runs in a thread of its own. The first event only asks the run to stop; a second one ends
 // the process at once. When the console closes (or the session ends) the process is ended
@@ -286,8 +295,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   }
   // A second event ends the process at once, without the clean-up of the runtime, which could
   // wait on the stream the scan's thread holds.
-  if (InterlockedCompareExchange(&interruptEvent, static_cast<LONG>(event), -1) != -1)
+  if (InterlockedCompareExchange(&interruptEvent, static_cast<LONG>(event), -1) != -1) {
+    removeHeldNames();
     TerminateProcess(GetCurrentProcess(), kControlCExit);
+  }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
     for (int i = 0; i < 400 && cleanedUp == 0; ++i) Sleep(10);
   return TRUE;
@@ -298,9 +309,14 @@ void startInterruptWatch() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
 bool interruptRequested() { return interruptEvent != -1; }
 
+void noteBrokenOutput() {
+  InterlockedCompareExchange(&interruptEvent, kBrokenOutput, -1);
+}
+
 void keepInterruptsFromThisThread() {}
 
 void endByInterrupt() {
   InterlockedExchange(&cleanedUp, 1);
-  ExitProcess(kControlCExit);
+  // A broken standard output ends with the status a POSIX shell shows for SIGPIPE.
+  ExitProcess(interruptEvent == kBrokenOutput ? 141 : kControlCExit);
 }
