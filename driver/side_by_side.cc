@@ -153,7 +153,7 @@ class AheadConversions {
 
   // Converts one file from the fresh state into a kept output; gives it up where it would
   // depend on the files before it or the run's placer, and when the run is interrupted or
-  // memory runs out (the file's turn then tells).
+  // fails in any other way (the file's turn then tells).
   void convert(AheadFile& file, size_t index, uint64_t reserved) {
     try {
       file.scan = std::make_unique<ScanContext>();
@@ -166,11 +166,9 @@ class AheadConversions {
       // The lists are of no use any more: the next file starts its own sections.
       emptyList(file.scan->stateList);
       emptyList(file.scan->transitionList);
-    } catch (const ConvertInTurn&) {
-      file.givenUp = true;
-    } catch (const RunInterrupted&) {
-      file.givenUp = true;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      // Given up (ConvertInTurn), interrupted, out of memory or anything else: the file is
+      // converted in its turn, and ends the run there if it must, as one after the other.
       file.givenUp = true;
     }
     if (file.givenUp && file.kept) file.kept->discard();

@@ -23,6 +23,7 @@
 #include "driver/side_by_side.h"
 #include "platform/file_io.h"
 #include "platform/platform.h"
+#include "fuzz/fuzz_scratch.h"
 #include "tests/support/scratch_files.h"
 
 namespace {
@@ -33,8 +34,6 @@ constexpr size_t kMostFiles = 16;
 
 std::string scratchDir;
 FILE* messages = nullptr;
-
-void removeScratchDir() { std::filesystem::remove_all(scratchDir); }
 
 // What one run over the folder left.
 struct FolderRun {
@@ -92,17 +91,7 @@ FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dia
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  struct stat shm;
-  scratchDir = makeScratchDir(stat("/dev/shm", &shm) == 0 ? "/dev/shm" : "");
-  if (scratchDir.empty()) std::abort();
-  std::atexit(removeScratchDir);
-  messages = std::fopen((scratchDir + "/messages").c_str(), "w+b");
-  if (messages == nullptr) std::abort();
-  messageOutput = messages;
-  // Durability is not what is fuzzed: the sync only flushes, and nothing is written back
-  // early.
-  fileHooks.sync = [](FILE* file) { return platformFileHooks.flush(file); };
-  fileHooks.startWriteback = [](FILE*) {};
+  scratchDir = startFuzzScratch(messages);
   return 0;
 }
 

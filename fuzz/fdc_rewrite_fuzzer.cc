@@ -28,6 +28,7 @@
 #include "rewriter/line_reader.h"
 #include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
+#include "fuzz/fuzz_scratch.h"
 #include "tests/support/scratch_files.h"
 #include "vectors/vector_width.h"
 
@@ -43,8 +44,6 @@ FILE* messages = nullptr;
 // The scan contexts of the two ways: each carries its fields from input to input.
 ScanContext fastContext;
 ScanContext plainContext;
-
-void removeScratchDir() { std::filesystem::remove_all(scratchDir); }
 
 // What one way of rewriting an input left.
 struct Rewrite {
@@ -87,21 +86,10 @@ Rewrite rewriteOnce(ScanContext& ctx, const std::string& input, bool hadEarlier)
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Files in memory where the system has a memory file system.
-  struct stat shm;
-  scratchDir = makeScratchDir(stat("/dev/shm", &shm) == 0 ? "/dev/shm" : "");
-  if (scratchDir.empty()) std::abort();
-  std::atexit(removeScratchDir);
+  scratchDir = startFuzzScratch(messages);
   inPath = scratchDir + "/in.fdc";
   outPath = scratchDir + "/out.fdc";
-  messages = std::fopen((scratchDir + "/messages").c_str(), "w+b");
-  if (messages == nullptr) std::abort();
-  messageOutput = messages;
   fastContext.generatorVersion = plainContext.generatorVersion = "6.5.341.0";
-  // Durability is not what is fuzzed, and a sync for every input would slow the run down to
-  // the disk's pace: the sync only flushes, and writing back early is left out.
-  fileHooks.sync = [](FILE* file) { return platformFileHooks.flush(file); };
-  fileHooks.startWriteback = [](FILE*) {};
   return 0;
 }
 
