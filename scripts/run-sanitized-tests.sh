@@ -15,7 +15,7 @@ asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization
 export ASAN_OPTIONS=$asan:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "=== test suite under AddressSanitizer and UndefinedBehaviorSanitizer ($build)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || {
+ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" || {
   echo "=== FAILED: the test suite under AddressSanitizer and UndefinedBehaviorSanitizer ($build)"
   exit 1
 }
@@ -28,7 +28,7 @@ tsan_build=${TSAN_BUILD_DIR:-build-tsan}
 BUILD_DIR=$tsan_build bash scripts/build.sh -DTARVEXCOV_SANITIZE=thread -DCMAKE_CXX_FLAGS=-Werror
 echo "=== test suite under ThreadSanitizer ($tsan_build)"
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --test-dir "$tsan_build" --output-on-failure \
-  -j "$(nproc)" -R 'golden|faults|exit-status|side-by-side|FileRewriter|DurablePlacement' \
+  -j "${JOBS:-$(nproc)}" -R 'golden|faults|exit-status|side-by-side|FileRewriter|DurablePlacement' \
   -E 'concurrent-runs|kill-during' || {
   echo "=== FAILED: the test suite under ThreadSanitizer ($tsan_build)"
   exit 1
