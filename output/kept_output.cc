@@ -8,7 +8,7 @@
 #include "output/durable_placement.h"
 
 KeptOutput::KeptOutput(const std::string& inPath, uint64_t mostInputBytes)
-    : messages_(noReport_, MessageQueue::Mode::Capture),
+    : messages_(noReport_, MessageQueue::Mode::Capture, kMostCapturedBytes),
       inPath_(inPath),
       mostInputBytes_(mostInputBytes) {}
 

@@ -18,6 +18,10 @@ struct ConvertInTurn {};
 
 class KeptOutput : public OutputSide {
  public:
+  // The messages a file converted ahead may keep; one that prints more (a file of very many
+  // sections) is given up and converted in its turn, its messages shown as they come.
+  static constexpr size_t kMostCapturedBytes = size_t{64} << 10;
+
   // `inPath` is the input of the file; one found larger than `mostInputBytes` (the memory set
   // aside for it) is given up.
   KeptOutput(const std::string& inPath, uint64_t mostInputBytes);

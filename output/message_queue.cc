@@ -6,9 +6,17 @@
 #include "output/diagnostics.h"
 #include "output/report_file.h"
 
-MessageQueue::MessageQueue(ReportFile& report, Mode mode)
-    : report_(report), capturing_(mode == Mode::Capture) {
+MessageQueue::MessageQueue(ReportFile& report, Mode mode, size_t captureLimit)
+    : report_(report), capturing_(mode == Mode::Capture), captureLimit_(captureLimit) {
   if (capturing_) blocks_.emplace_back();
+}
+
+void MessageQueue::checkCaptureRoom() const {
+  if (!capturing_ || captureLimit_ == 0) return;
+  const Block& block = blocks_.front();
+  size_t bytes = block.output.size() + block.report.size();
+  for (const HeldDiagnostic& diagnostic : block.diagnostics) bytes += diagnostic.text.size();
+  if (bytes > captureLimit_) throw CaptureFull();
 }
 
 bool MessageQueue::keepsReportCopy() const { return capturing_ || report_.isOpen(); }
@@ -41,6 +49,7 @@ void MessageQueue::print(MessageId id, std::initializer_list<MessageArg> args) {
   block.output += text;
   // Taken for the report only while it is open, as it would have been written.
   if (catalogueEntry(id).toReport && keepsReportCopy()) block.report += text;
+  checkCaptureRoom();
 }
 
 void MessageQueue::printBeforeHeld(MessageId id, std::initializer_list<MessageArg> args) {
@@ -54,6 +63,7 @@ void MessageQueue::printRaw(std::string_view bytes) {
     ::printRaw(bytes);
   else
     blocks_.back().output += bytes;
+  checkCaptureRoom();
 }
 
 void MessageQueue::printFileDiagnostic(std::string_view path, std::string_view reason) {
@@ -65,6 +75,7 @@ void MessageQueue::printFileDiagnostic(std::string_view path, std::string_view r
   Block& block = blocks_.back();
   block.diagnostics.push_back(
       HeldDiagnostic{block.output.size(), fileDiagnosticText(path, reason)});
+  checkCaptureRoom();
 }
 
 void MessageQueue::holdBehindNewOutput() {

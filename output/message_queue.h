@@ -39,11 +39,14 @@ class MessageQueue {
     int printedCounts[kMessageIdLimit] = {};
   };
   enum class Mode { Show, Capture };
+  // Thrown by a capturing queue given more than its limit: the file's messages would take
+  // more memory than a file converted ahead may keep.
+  struct CaptureFull {};
 
   // The messages that go to the report are written to `report` while it is open. A queue
   // that captures shows nothing: it keeps all it is given, the report's copy included, for
-  // the run's queue to take in the file's turn.
-  explicit MessageQueue(ReportFile& report, Mode mode = Mode::Show);
+  // the run's queue to take in the file's turn, up to `captureLimit` bytes (0: no limit).
+  explicit MessageQueue(ReportFile& report, Mode mode = Mode::Show, size_t captureLimit = 0);
   MessageQueue(const MessageQueue&) = delete;
   MessageQueue& operator=(const MessageQueue&) = delete;
 
@@ -92,6 +95,8 @@ class MessageQueue {
   void showBlock(const Block& block);
   // Whether the report's copy of a held message is taken.
   bool keepsReportCopy() const;
+  // Throws CaptureFull once a capturing queue holds more than its limit.
+  void checkCaptureRoom() const;
   // The message's text, counted as printed.
   std::string take(MessageId id, std::initializer_list<MessageArg> args);
   // Shows the text now: on the message output and, for a message that goes there, the
@@ -100,6 +105,7 @@ class MessageQueue {
 
   ReportFile& report_;
   const bool capturing_;
+  const size_t captureLimit_;
   // Every public call holds it: several producers may print, and what one shows is never
   // cut by another's.
   mutable std::mutex mutex_;

@@ -110,6 +110,8 @@ pair 0-chain-duplicate \
   "$node//{{{ZMT classifier 'A::B'|$chains|rtChainBegin(\"d\");|rtChainBegin(\"d\");" \
   "$node|//{{{ZMT state 'S'|$branch|}@/BRANCH@@/NODE@|$chains|rtTransitionEnd();"
 
+# A file of many sections prints more than a file converted ahead may keep of its messages.
+for ((n = 0; n < 1200; n++)); do section 2; done > "$work/gen/in/f160.fdc"
 # One input larger than what is converted ahead, between small ones.
 { for ((n = 0; n < 40000; n++)); do
     printf '%s\n' "//{{{ZMT state 'Big$((n % 50))'" "@BRANCH MARK=TB ID=$n SUM=0@{" \
