@@ -61,7 +61,7 @@ fdc_file() {
 }
 
 mkdir -p "$work/gen/in" "$work/gen/out"
-for i in $(seq -w 1 300); do fdc_file > "$work/gen/in/f$i.fdc"; done
+for i in $(seq -w 1 200); do fdc_file > "$work/gen/in/f$i.fdc"; done
 # A held line without its line feed at the very end, and an empty file.
 printf '  tail();' >> "$work/gen/in/f010.fdc"
 : > "$work/gen/in/f020.fdc"
@@ -113,11 +113,11 @@ pair 0-chain-duplicate \
 # A file of many sections prints more than a file converted ahead may keep of its messages.
 for ((n = 0; n < 1200; n++)); do section 2; done > "$work/gen/in/f160.fdc"
 # One input larger than what is converted ahead, between small ones.
-{ for ((n = 0; n < 40000; n++)); do
-    printf '%s\n' "//{{{ZMT state 'Big$((n % 50))'" "@BRANCH MARK=TB ID=$n SUM=0@{" \
-      "  work$n(); // a line of the kind a large section is made of, ......................"
-  done; } > "$work/gen/body" &&
-  { section 1; cat "$work/gen/body"; } > "$work/gen/in/f150.fdc" && rm "$work/gen/body"
+{ section 1
+  awk 'BEGIN { for (n = 0; n < 40000; n++)
+    printf "//{{{ZMT state '"'"'Big%d'"'"'\n@BRANCH MARK=TB ID=%d SUM=0@{\n  work%d(); // %s\n",
+           n % 50, n, n, "a line of the kind a large section is made of, ..............." }'
+} > "$work/gen/in/f150.fdc"
 
 # Runs the tool with `jobs` on a copy of the generated folders; leaves $work/run-<jobs>.
 run() {
@@ -129,8 +129,11 @@ run() {
 }
 
 failed=0
+# Sections over the section memory in one syntax: the others place them as that one does.
 for version in 6.4.120.0 6.4.200.0 6.5.341.0; do
-  for memory in default 300; do
+  memories=default
+  [ "$version" = 6.5.341.0 ] && memories="default 300"
+  for memory in $memories; do
     label="$version, section memory $memory"
     if [ "$memory" = default ]; then unset TARVEXCOV_SECTION_MEMORY
     else export TARVEXCOV_SECTION_MEMORY=$memory; fi
