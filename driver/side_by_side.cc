@@ -240,6 +240,18 @@ size_t workersFor(int jobs) {
                    static_cast<size_t>(byDescriptors)});
 }
 
+// True for a file converted in its turn with no worker beside it: a large input, whose
+// memory is then the run's alone, and one whose temporary or working name an entry holds
+// already (a leftover, or a link planted there), which is removed first: on Windows that
+// fails while a worker reads the file under another name.
+bool needsTheRunAlone(const std::string& inPath, const std::string& outPath) {
+  uint64_t size = 0;
+  FileIdentity taken;
+  return !fileSizeOf(inPath, size) || size > kLargestInputAhead ||
+         identityOfEntry(temporaryPathFor(outPath), taken) ||
+         identityOfEntry(workingPathFor(outPath), taken);
+}
+
 // In its turn: a file converted ahead whose reads held is told and handed on; any other file
 // is converted now from the real state. Returns the count of outputs placed meanwhile.
 int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
@@ -254,8 +266,7 @@ int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
     ahead->kept.reset();  // its files go before the names are used again
     ++convertedTwice;
   }
-  uint64_t size = 0;
-  if (!conversions.running() || !fileSizeOf(inPath, size) || size <= kLargestInputAhead)
+  if (!conversions.running() || !needsTheRunAlone(inPath, outPath))
     return processFdcFile(run.scan, inPath, outPath, run.outputs);
   conversions.pause();
   struct Resume {
@@ -291,16 +302,19 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
   int updated = 0;
   size_t considered = 1;  // the first file is converted in its turn
   for (size_t i = 0; i < names.size(); ++i) {
-    // A file read or written through a link reads what the files before it placed.
-    for (; considered < names.size() && considered <= i + filesAhead; ++considered) {
-      if (inTurnOnly[considered] || isSymbolicLink(inPaths[considered]) ||
-          isSymbolicLink(outPaths[considered]))
-        continue;
-      ahead.queue(considered);
-    }
     stopIfInterrupted();
     run.report.open(dirIn, run.outputs.placer);
     run.messages.print(MessageId::Analysing, {kToolName, names[i]});
+    // Files ahead are taken once the report has its working name. One read or written
+    // through a symbolic link reads what the files before it placed; one with several names
+    // may be one of theirs, which on Windows cannot be replaced while it is read.
+    for (; considered < names.size() && considered <= i + filesAhead; ++considered) {
+      if (inTurnOnly[considered] || isSymbolicLink(inPaths[considered]) ||
+          isSymbolicLink(outPaths[considered]) || hasSeveralNames(inPaths[considered]) ||
+          hasSeveralNames(outPaths[considered]))
+        continue;
+      ahead.queue(considered);
+    }
     updated += convertInTurn(ahead.take(i), inPaths[i], outPaths[i], ahead, run);
   }
   return updated;

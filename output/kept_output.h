@@ -1,8 +1,9 @@
 // The output side of a file converted ahead of its turn, while the files before it are still
 // being converted: it shows and places nothing. Its messages are captured, its finished
 // output is kept open under its temporary or working name, and whatever would make the file
-// depend on the run's placer (descriptors run out, a waiting output to let go, an input too
-// large to keep a worker's memory small) gives the file up, to be converted in its turn.
+// depend on the run's placer or on the files around it (descriptors run out, a waiting output
+// to let go, an input larger than its share of memory, a name of its own already taken by an
+// entry) gives the file up, to be converted in its turn.
 #pragma once
 
 #include <cstdint>

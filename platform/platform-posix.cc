@@ -389,6 +389,11 @@ bool fileSizeOf(const std::string& path, uint64_t& size) {
   return true;
 }
 
+bool hasSeveralNames(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
 void noteBrokenOutput() {
   if (interruptSignal == 0) interruptSignal = SIGPIPE;
 }

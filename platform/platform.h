@@ -160,6 +160,9 @@ inline void stopIfInterrupted() {
 void giveBackLargeBlocks();
 // The size of the file `path` names, following links; false when it cannot be told.
 bool fileSizeOf(const std::string& path, uint64_t& size);
+// True when the entry `path` (not followed) is a file with more than one name (hard links):
+// on Windows a file open under one name cannot be deleted or replaced under another.
+bool hasSeveralNames(const std::string& path);
 
 // Keeps interrupts from being delivered to the calling thread (the placing thread): they are
 // the scan's thread's to notice.
