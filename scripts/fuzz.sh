@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang++ and libFuzzer and runs them for the given number of
 # seconds in all: fuzz.sh SECONDS [libFuzzer options...]. The section loop gets half of the
-# time, folders converted with one job and with eight a third, the catalogue reader the rest. Exits non-zero on any finding (output or
-# messages that differ between the fast and the plain scan, a crash, sanitizer report, leak,
-# timeout or memory limit); the input that caused it is kept under $FUZZ_BUILD_DIR/artifacts.
+# time, folders converted with one job and with eight a third, the catalogue reader the
+# rest. Exits non-zero on any finding (output or messages that differ between the fast and
+# the plain scan or between one job and eight, a crash, sanitizer report, leak, timeout or
+# memory limit); the input that caused it is kept under $FUZZ_BUILD_DIR/artifacts.
 # The corpora grow in $FUZZ_BUILD_DIR/corpus* from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
