@@ -73,6 +73,22 @@ void appendElement(ElementList& list, ModelElement&& element) {
   ++list.indexedNames;
 }
 
+bool appendUnlessOtherKind(ElementList& list, const ModelElement& element) {
+  if ((list.indexedNames + 1) * 2 > list.index.size()) growIndex(list);
+  const uint32_t hash = nameHash(element.name);
+  NameSlot& slot = list.index[slotFor(list, element.name, hash)];
+  if (slot.positionPlusOne != 0) {
+    if (list.items[slot.positionPlusOne - 1].kind != element.kind) return false;
+    list.items.push_back(element);
+    return true;
+  }
+  list.items.push_back(element);
+  slot.positionPlusOne = static_cast<uint32_t>(list.items.size());
+  slot.hashBits = hash;
+  ++list.indexedNames;
+  return true;
+}
+
 const ModelElement* findElement(const ElementList& list, std::string_view name) {
   if (list.index.empty()) return nullptr;
   const NameSlot& slot = list.index[slotFor(list, name, nameHash(name))];

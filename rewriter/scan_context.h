@@ -118,6 +118,10 @@ enum PendingKind : int32_t { PendingTransition = 0, PendingChoicePoint = 1, Pend
 // Appends an element at the tail of a list, moved into it.
 void appendElement(ElementList& list, ModelElement&& element);
 
+// Appends a copy of `element` unless the first element of its name is of another kind;
+// true when it did. One look-up of the name, where findElement and appendElement take two.
+bool appendUnlessOtherKind(ElementList& list, const ModelElement& element);
+
 // The first element whose name equals `name` byte for byte, or nullptr.
 const ModelElement* findElement(const ElementList& list, std::string_view name);
 

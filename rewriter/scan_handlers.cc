@@ -34,7 +34,7 @@ constexpr StateHandlers kHandlers[] = {
     /* LevelSkip */ {handleLevelSkipLine, nullptr, nullptr, nullptr},
     /* ViewSkip */ {handleViewSkipLine, nullptr, nullptr, nullptr},
     /* FileNode */ {handleFileNodeLine, nullptr, nullptr, nullptr},
-    /* Body */ {recognizeBodyLine, BodyKeys::in, holdQuietBodyLine, holdBodyRun},
+    /* Body */ {recognizeBodyLineFast, BodyKeys::in, holdQuietBodyLine, holdBodyRun},
     /* BranchWait */ {bindBranch, BranchKeys::in, bindQuietLine, bindBranchRun},
     /* InlineChain */ {handleInlineChainLine, nullptr, nullptr, nullptr},
     /* OperationCopy */ {copyOperationBody, ActionKeys::in, copyQuietLine, copyActionRun},
@@ -46,11 +46,26 @@ constexpr size_t kStates = static_cast<size_t>(ScanState::UpToDate) + 1;
 static_assert(std::size(kHandlers) == kStates,
               "one entry for each scan state, in the order of their values");
 
-// The plain scan's table: the line handlers alone.
+// The line handlers that join their searches, each with the plain one it stands for.
+struct JoinedLineHandler {
+  LineHandler joined, plain;
+};
+constexpr JoinedLineHandler kJoinedLineHandlers[] = {
+    {recognizeBodyLineFast, recognizeBodyLine},
+};
+
+constexpr LineHandler plainLineHandler(LineHandler handler) {
+  for (const JoinedLineHandler& each : kJoinedLineHandlers)
+    if (each.joined == handler) return each.plain;
+  return handler;
+}
+
+// The plain scan's table: the plain line handlers alone.
 struct PlainHandlers {
   StateHandlers table[kStates];
   constexpr PlainHandlers() : table() {
-    for (size_t i = 0; i < kStates; ++i) table[i] = {kHandlers[i].line, nullptr, nullptr, nullptr};
+    for (size_t i = 0; i < kStates; ++i)
+      table[i] = {plainLineHandler(kHandlers[i].line), nullptr, nullptr, nullptr};
   }
 };
 constexpr PlainHandlers kPlainHandlers;
