@@ -132,13 +132,12 @@ void startPendingElement(std::string_view& line, const QuotedTagPlaces& tags,
 
 // A METHOD record, then the branch line that bound it; its body is copied next. Inline, so
 // that each kind's record is filled from its own template.
-TARVEXCOV_ALWAYS_INLINE void writeMethodRecord(const RecordTemplate& record,
-                                               const std::string& name,
-                                               std::string_view line,
+template <const RecordTemplate& Record>
+TARVEXCOV_ALWAYS_INLINE void writeMethodRecord(const std::string& name, std::string_view line,
                                                uint64_t& count, ScanState copyState,
                                                OutputStream& out) {
   ++count;
-  writeRecord(out, record, {name, scanContext.capsuleName, name, name});
+  writeRecord<Record>(out, name, scanContext.capsuleName, name, name);
   writeBytes(out, line);
   scanContext.state = copyState;
 }
@@ -160,25 +159,25 @@ void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) 
     // bound and counted but not listed. A copy is listed: the pending element still names
     // the records written below.
     if (appendUnlessOtherKind(ctx.stateList, pending) && ctx.inlineStateCount != 0) {
-      writeRecord(out, StateRecord, {pending.name, id, pending.name});
+      writeRecord<StateRecord>(out, pending.name, id, pending.name);
       ++ctx.inlineStateCount;
     }
   }
   if (ctx.pendingExitFlag && ctx.pendingElement) {
     ctx.pendingExitFlag = false;
-    writeMethodRecord(ExitActionRecord, ctx.pendingElement->name, line, ctx.exitActionCount,
-                      ScanState::ExitCopy, out);
+    writeMethodRecord<ExitActionRecord>(ctx.pendingElement->name, line, ctx.exitActionCount,
+                                        ScanState::ExitCopy, out);
   }
   if (ctx.pendingEntryFlag && ctx.pendingElement) {
     ctx.pendingEntryFlag = false;
-    writeMethodRecord(EntryActionRecord, ctx.pendingElement->name, line, ctx.entryActionCount,
-                      ScanState::EntryCopy, out);
+    writeMethodRecord<EntryActionRecord>(ctx.pendingElement->name, line,
+                                         ctx.entryActionCount, ScanState::EntryCopy, out);
   }
   if (ctx.pendingOperationFlag && ctx.pendingOperation) {
     ctx.pendingOperationFlag = false;
     if (ctx.operationHasNode)
-      writeMethodRecord(OperationRecord, ctx.pendingOperation->name, line, ctx.operationCount,
-                        ScanState::OperationCopy, out);
+      writeMethodRecord<OperationRecord>(ctx.pendingOperation->name, line,
+                                         ctx.operationCount, ScanState::OperationCopy, out);
   }
 }
 

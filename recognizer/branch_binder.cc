@@ -22,9 +22,8 @@ void writeJump(std::string_view line, size_t comment, int32_t id, OutputStream& 
   const std::string_view text = line;
   size_t textEnd = line.find("*/", semicolon + 1);
   if (textEnd == std::string_view::npos) textEnd = line.size();
-  writeRecord(out, JumpRecord,
-              {id, text.substr(equals + 1, semicolon - equals - 1),
-               text.substr(semicolon + 1, textEnd - semicolon - 1)});
+  writeRecord<JumpRecord>(out, id, text.substr(equals + 1, semicolon - equals - 1),
+                          text.substr(semicolon + 1, textEnd - semicolon - 1));
 }
 
 void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
@@ -35,15 +34,15 @@ void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
   ctx.heldLine.view = std::string_view();
   const std::string& name = ctx.pendingName;
   if (ctx.pendingKind == PendingGuard) {
-    writeRecord(out, GuardRecordHead, {name});
-    if (linked) writeRecord(out, LinkClause, {ctx.capsuleName, name});
-    writeRecord(out, GuardLabel, {name});
+    writeRecord<GuardRecordHead>(out, name);
+    if (linked) writeRecord<LinkClause>(out, ctx.capsuleName, name);
+    writeRecord<GuardLabel>(out, name);
   } else {
     if (ctx.pendingKind == PendingTransition)
-      writeRecord(out, TransitionRecordHead, {name, id, name});
+      writeRecord<TransitionRecordHead>(out, name, id, name);
     else
-      writeRecord(out, ChoicePointRecordHead, {name, id, name});
-    if (linked) writeRecord(out, LinkClause, {ctx.capsuleName, name});
+      writeRecord<ChoicePointRecordHead>(out, name, id, name);
+    if (linked) writeRecord<LinkClause>(out, ctx.capsuleName, name);
     writeBytes(out, RecordHeadEnd);
   }
   if (linked) {
