@@ -61,7 +61,15 @@ bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
   if (idStart > line.size()) return false;
   const std::string_view text = line.substr(idStart);
   // A branch id is nearly always digits right behind the mark and a blank after them: the
-  // text read then ends at that blank, the first one.
+  // text read then ends at that blank, the first one. Up to nine digits need no clamping.
+  int32_t value = 0;
+  size_t digits = 0;
+  for (; digits < text.size() && digits < 9 && isDecimalDigit(text[digits]); ++digits)
+    value = value * 10 + (text[digits] - '0');
+  if (digits != 0 && digits < text.size() && text[digits] == ' ') {
+    id = value;
+    return true;
+  }
   if (!text.empty() && isDecimalDigit(text[0])) {
     const DecimalText number = *scanDecimal(text);
     if (number.end < text.size() && text[number.end] == ' ') {
