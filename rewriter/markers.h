@@ -119,12 +119,11 @@ struct TriggerBytes : KeyBytes<Markers.key()...> {
 };
 
 // The body recognizer looks for the model marker (every element tag stands behind it), the
-// inline chains, the branch mark and the behaviour node; the section header it tests at the
-// start of every line.
-inline constexpr std::string_view kBodyMarkers[] = {ModelMarker, ClassifierTag,
-                                                    TransitionMarkerTag, ChoicePointMarkerTag,
-                                                    InlineChainsStart, BranchMark,
-                                                    BehaviorFunctionNode};
+// inline chains, the branch mark and the behaviour node, and the section header at the start
+// of every line (the behaviour node's key stands in it too).
+inline constexpr std::string_view kBodyMarkers[] = {
+    ModelMarker,       ClassifierTag, TransitionMarkerTag,  ChoicePointMarkerTag,
+    InlineChainsStart, BranchMark,    BehaviorFunctionNode, SectionHeaderStart};
 using BodyKeys =
     TriggerBytes<ModelMarkerKeyed, InlineChainsKeyed, BranchMarkKeyed, BehaviorNodeKeyed>;
 static_assert(BodyKeys::standsForAll(kBodyMarkers));
@@ -132,8 +131,8 @@ static_assert(BodyKeys::standsForAll(kBodyMarkers));
 // The same without the branch mark: once the CAPSULE record is written and nothing is
 // pending, a branch line is held like any code line.
 inline constexpr std::string_view kQuietBodyMarkers[] = {
-    ModelMarker, ClassifierTag, TransitionMarkerTag, ChoicePointMarkerTag, InlineChainsStart,
-    BehaviorFunctionNode};
+    ModelMarker,       ClassifierTag,        TransitionMarkerTag, ChoicePointMarkerTag,
+    InlineChainsStart, BehaviorFunctionNode, SectionHeaderStart};
 using QuietBodyKeys = TriggerBytes<ModelMarkerKeyed, InlineChainsKeyed, BehaviorNodeKeyed>;
 static_assert(QuietBodyKeys::standsForAll(kQuietBodyMarkers));
 
