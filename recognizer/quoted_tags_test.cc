@@ -35,6 +35,9 @@ TEST(QuotedTags, OnePassFindsWhatEachSearchFinds) {
       "{{{ZMT transition ' exit ' enter ' enter 'x' operation\n",
       "x state'' state ' ' '' '\n",
       "// classifier 'Logical View::A' {{{ZMT classifier 'B'\n",
+      " operation 'op' enter 'e' operation '",
+      "x' enter '' exit ' state",
+      std::string(" state '\0 exit '", 16),
       std::string(70, ' ') + "{{{ZMT exit 'long line' state 'S'" + std::string(40, 'x'),
   };
   forEachVectorWidth([&] {

@@ -67,29 +67,6 @@ TEST(FdcRecords, TemplatesInsertTextsAsBytes) {
   EXPECT_EQ(out, std::string("@Guard on 'a\0b'\n", 16));
 }
 
-// The one-pass search of several markers keyed on the apostrophe finds what a search of each
-// finds, whether the tags stand once, twice, overlap or are cut by the line's end.
-TEST(FdcRecords, MarkersSearchedTogetherStandWhereEachIsFound) {
-  const Marker* tags[] = {&ExitKeyed, &EnterKeyed, &StateKeyed, &OperationKeyed};
-  const std::string lines[] = {
-      "",
-      "'",
-      " exit",
-      " exit '",
-      "//{{{ZMT state 'S1' exit 'x'",
-      "' state ' state 'again'",
-      " operation 'op' enter 'e' operation '",
-      "x' enter '' exit ' state",
-      std::string(" state '\0 exit '", 16),
-  };
-  for (const std::string& line : lines) {
-    size_t found[4];
-    findMarkers(line, tags, 4, found);
-    for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(found[i], findMarker(line, *tags[i])) << '"' << line << "\" " << tags[i]->text;
-  }
-}
-
 // A record written from a template named where it is written holds the bytes that the
 // general filling gives, whether it fits the stream's buffer or goes around it.
 template <const RecordTemplate& T, class... Args>
