@@ -6,6 +6,7 @@
 #include "rewriter/markers.h"
 #include "vectors/byte_copy.h"
 #include "vectors/byte_searches.h"
+#include "vectors/compiler.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ QuotedTagPlaces scanQuotedTags(std::string_view line) {
     if (data[quote - 1] != ' ') continue;
     for (unsigned tags = kTagsByByte.tags[static_cast<unsigned char>(data[quote - 2])] & missing;
          tags != 0; tags &= tags - 1) {
-      const int t = __builtin_ctz(tags);
+      const unsigned t = lowestBit(tags);
       const std::string_view text = kQuotedTagTexts[t];
       if (quote + 1 < text.size()) continue;
       const size_t start = quote + 1 - text.size();
