@@ -46,26 +46,23 @@ constexpr size_t kStates = static_cast<size_t>(ScanState::UpToDate) + 1;
 static_assert(std::size(kHandlers) == kStates,
               "one entry for each scan state, in the order of their values");
 
-// The line handlers that join their searches, each with the plain one it stands for.
-struct JoinedLineHandler {
-  LineHandler joined, plain;
+// The states whose line handler above joins its searches, each with the plain line handler
+// it stands for.
+struct PlainLineHandler {
+  ScanState state;
+  LineHandler plain;
 };
-constexpr JoinedLineHandler kJoinedLineHandlers[] = {
-    {recognizeBodyLineFast, recognizeBodyLine},
+constexpr PlainLineHandler kPlainLineHandlers[] = {
+    {ScanState::Body, recognizeBodyLine},
 };
-
-constexpr LineHandler plainLineHandler(LineHandler handler) {
-  for (const JoinedLineHandler& each : kJoinedLineHandlers)
-    if (each.joined == handler) return each.plain;
-  return handler;
-}
 
 // The plain scan's table: the plain line handlers alone.
 struct PlainHandlers {
   StateHandlers table[kStates];
   constexpr PlainHandlers() : table() {
-    for (size_t i = 0; i < kStates; ++i)
-      table[i] = {plainLineHandler(kHandlers[i].line), nullptr, nullptr, nullptr};
+    for (size_t i = 0; i < kStates; ++i) table[i] = {kHandlers[i].line, nullptr, nullptr, nullptr};
+    for (const PlainLineHandler& each : kPlainLineHandlers)
+      table[static_cast<size_t>(each.state)].line = each.plain;
   }
 };
 constexpr PlainHandlers kPlainHandlers;
