@@ -55,9 +55,9 @@ struct NameSlot {
 // first element of a name without walking the list. The index is one flat table probed in
 // order from the name's hash, kept at most half full, so a look-up touches one or two
 // neighbouring slots however long the list grows. It is made at the first look-up past
-// kWalkedLookups and kept from then on: a list looked up a few times only (the transitions,
-// in which only chain names are looked for) is walked those times instead, and a list never
-// looked up is never indexed.
+// kWalkedLookups, or at the first appendUnlessOtherKind, and kept from then on: a list looked
+// up a few times only (the transitions, in which only chain names are looked for) is walked
+// those times instead, and a list never looked up is never indexed.
 inline constexpr unsigned kWalkedLookups = 8;
 struct ElementList {
   std::deque<ModelElement> items;
