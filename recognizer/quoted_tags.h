@@ -42,6 +42,6 @@ struct QuotedTagPlaces {
 QuotedTagPlaces searchQuotedTags(std::string_view line);
 
 // All of them in one pass: every tag ends in an apostrophe, which few bytes of a line are,
-// and the byte before its blank tells the tags apart, so each apostrophe is compared with at
-// most two tags. Gives what searchQuotedTags gives.
+// and the byte before its blank narrows the tags down, so each apostrophe is compared with at
+// most three. Gives what searchQuotedTags gives.
 QuotedTagPlaces scanQuotedTags(std::string_view line);
