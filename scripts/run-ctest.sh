@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Runs ctest with --output-on-failure and the given arguments, its output and closing lines
-# as they are, and then names each test it skipped with the reason the test gave, one line each:
+# Runs ctest with --output-on-failure and the given arguments, as many tests at a time as
+# there are cores and two more (the long fault scenarios mostly wait for the tool), its output
+# and closing lines as they are, and then names each test it skipped with the reason the test
+# gave, one line each:
 #   skip <test>: <reason>
 # (a script's "skipped: ..." line, the message of GoogleTest's GTEST_SKIP, or else what ctest
 # noted). The status is ctest's.
 set -uo pipefail
 junit=$(mktemp)
 trap 'rm -f "$junit"' EXIT
-ctest --output-on-failure "$@" --output-junit "$junit"
+ctest --output-on-failure -j $(($(nproc) + 2)) "$@" --output-junit "$junit"
 status=$?
 # ctest's JUnit file holds each test's output; a skipped test has status="notrun".
 awk '

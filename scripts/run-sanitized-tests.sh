@@ -18,7 +18,7 @@ asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization
 echo "=== test suite under AddressSanitizer and UndefinedBehaviorSanitizer ($build)"
 ASAN_OPTIONS=$asan:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  bash scripts/run-ctest.sh --test-dir "$build" -j "$(nproc)" || {
+  bash scripts/run-ctest.sh --test-dir "$build" || {
   echo "=== FAILED: the test suite under AddressSanitizer and UndefinedBehaviorSanitizer ($build)"
   exit 1
 }
@@ -35,7 +35,7 @@ echo "=== test suite under ThreadSanitizer ($tsan_build)"
 left_out='^(golden-plain|golden-scalar|golden-sse2|vector-width)\.|concurrent-runs|kill-during'
 left_out+='|^manpage$|^install\.'
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 bash scripts/run-ctest.sh --test-dir "$tsan_build" \
-  -j "$(nproc)" -E "$left_out" || {
+  -E "$left_out" || {
   echo "=== FAILED: the test suite under ThreadSanitizer ($tsan_build)"
   exit 1
 }

@@ -10,7 +10,7 @@ steps=(
   "dependencies|bash scripts/install-deps.sh"
   # Every warning fails the build here, so none creeps in.
   "plain build|bash scripts/build.sh -DCMAKE_CXX_FLAGS=-Werror"
-  "test suite, plain build|bash scripts/run-ctest.sh --test-dir build -j $(nproc)"
+  "test suite, plain build|bash scripts/run-ctest.sh --test-dir build"
   "Debian package|bash scripts/test-package.sh"
   "Windows ZIP under wine|bash scripts/test-windows.sh"
   # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and under
@@ -23,15 +23,15 @@ total=${#steps[@]}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The CPU time (user + system, in seconds) of the finished children of this shell so far.
+# Sets cpu to the CPU time (user + system, in seconds) of this shell's finished children so
+# far. (times runs in this shell: in a command substitution it would see a subshell's.)
 children_cpu() {
-  local user system
-  { read -r _; read -r user system; } < <(times)
-  echo "$user $system" | awk '{
+  times > "$work/times"
+  cpu=$(awk 'NR == 2 {
     t = 0
     for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] }
     printf "%.1f", t
-  }'
+  }' "$work/times")
 }
 
 timings=()
@@ -41,7 +41,9 @@ skips=()
 collect_skips() {
   local step=$1 line
   while IFS= read -r line; do
-    skips+=("step $step: ${line#* }")
+    line=${line#* }
+    line=${line%[.:]}
+    skips+=("step $step ${line%%: *} (${line#*: })")
   done < <(grep -E '^(skip|SKIP) ' "$work/step.log" || true)
 }
 report_times() {
@@ -55,11 +57,13 @@ for i in "${!steps[@]}"; do
   command=${steps[$i]#*|}
   echo "=== step $((i + 1)) of $total: $name"
   started=$(date +%s.%N)
-  cpuBefore=$(children_cpu)
+  children_cpu
+  cpuBefore=$cpu
   bash -c "$command" < /dev/null | tee "$work/step.log"
   status=${PIPESTATUS[0]}
   wall=$(echo "$started $(date +%s.%N)" | awk '{ printf "%.1f", $2 - $1 }')
-  cpu=$(echo "$cpuBefore $(children_cpu)" | awk '{ printf "%.1f", $2 - $1 }')
+  children_cpu
+  cpu=$(echo "$cpuBefore $cpu" | awk '{ printf "%.1f", $2 - $1 }')
   timings+=("step $((i + 1)) $name: $wall s, CPU $cpu s")
   collect_skips $((i + 1))
   if [ "$status" -ne 0 ]; then
