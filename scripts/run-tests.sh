@@ -42,6 +42,7 @@ collect_skips() {
   local step=$1 line
   while IFS= read -r line; do
     line=${line#* }
+    line=${line%"${line##*[![:space:]]}"}
     line=${line%[.:]}
     skips+=("step $step ${line%%: *} (${line#*: })")
   done < <(grep -E '^(skip|SKIP) ' "$work/step.log" || true)
