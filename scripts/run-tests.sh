@@ -36,16 +36,22 @@ children_cpu() {
 }
 
 timings=()
-skips=()
+skipped=0
+reasons=()           # "step N: reason", in the order first seen
+declare -A skippedNames  # the names skipped for each of them
 # A step's skipped tests and cases: every line of its output that says "skip" or "SKIP"
-# first (ctest's through run-ctest.sh, the golden, wine and fault scenarios' own).
+# first (ctest's through run-ctest.sh, the golden, wine and fault scenarios' own), as
+# "skip NAME: REASON"; the names of one reason are told together.
 collect_skips() {
-  local step=$1 line
+  local step=$1 line key
   while IFS= read -r line; do
     line=${line#* }
     line=${line%"${line##*[![:space:]]}"}
     line=${line%[.:]}
-    skips+=("step $step ${line%%: *} (${line#*: })")
+    key="step $step: ${line#*: }"
+    [ -n "${skippedNames[$key]+set}" ] || reasons+=("$key")
+    skippedNames[$key]+="${skippedNames[$key]:+, }${line%%: *}"
+    skipped=$((skipped + 1))
   done < <(grep -E '^(skip|SKIP) ' "$work/step.log" || true)
 }
 report_times() {
@@ -75,9 +81,12 @@ for i in "${!steps[@]}"; do
   fi
 done
 report_times
-if [ ${#skips[@]} -eq 0 ]; then
+if [ "$skipped" -eq 0 ]; then
   echo "=== all $total steps passed, nothing skipped"
 else
-  list=$(printf '%s; ' "${skips[@]}")
-  echo "=== all $total steps passed, ${#skips[@]} skipped: ${list%; }"
+  list=""
+  for key in "${reasons[@]}"; do
+    list+="${list:+ | }${key%%:*} ${skippedNames[$key]} (${key#*: })"
+  done
+  echo "=== all $total steps passed, $skipped skipped: $list"
 fi
