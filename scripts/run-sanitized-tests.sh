@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-sanitize}
 bash scripts/install-deps.sh
 # Optimised a little, as sanitizer builds usually are, with the line tables that the reports'
-# stack traces need: most of the time of a build at -O2 -g goes into what neither adds.
+# stack traces need: a build at -O2 -g spends most of its time on optimisation and debug
+# information that the checks do not need.
 sanitized=(-DCMAKE_CXX_FLAGS=-Werror "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 BUILD_DIR=$build bash scripts/build.sh -DTARVEXCOV_SANITIZE=address,undefined "${sanitized[@]}"
 asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1
