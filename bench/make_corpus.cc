@@ -16,6 +16,7 @@ constexpr uint64_t kMiB = 1 << 20;
   std::fputs(
       "usage: make-corpus folder   DIALECT MODE MIB  DIR   realistic files, about MIB MiB in all\n"
       "       make-corpus files    DIALECT MODE N    DIR   N small files\n"
+      "       make-corpus section  DIALECT MODE MIB  DIR   one file of one section of MIB MiB\n"
       "       make-corpus states   DIALECT N DIR           one section, N distinct states\n"
       "       make-corpus transitions DIALECT N DIR        one section, N distinct transitions\n"
       "       make-corpus chains   DIALECT N DIR           one section, N distinct inline chains\n"
@@ -124,6 +125,16 @@ void writeSmallFiles(CorpusWriter& w, const std::string& dir, CorpusMode mode, u
   }
 }
 
+// One file of one section of about `bytes` bytes: the shape of the instructions-per-byte
+// figure, where every line is scanned and no file is opened between.
+void writeOneSection(CorpusWriter& w, const std::string& dir, CorpusMode mode, uint64_t bytes) {
+  const std::string name = capsuleName(1);
+  w.out = createFile(dir, name);
+  writeSectionStart(w, name, 1);
+  writeCapsuleBody(w, name, inlineFor(w, mode), bytes);
+  closeFile(w.out);
+}
+
 void writeStress(CorpusWriter& w, const std::string& dir, const std::string& shape,
                  uint64_t count) {
   w.out = createFile(dir, "Stress");
@@ -149,7 +160,7 @@ int main(int argc, char** argv) {
     std::puts(versionOf(w.dialect));
     return 0;
   }
-  const bool withMode = command == "folder" || command == "files";
+  const bool withMode = command == "folder" || command == "files" || command == "section";
   const bool stress = command == "states" || command == "transitions" || command == "chains";
   if (!(withMode && argc == 6) && !(stress && argc == 5)) usage();
   const std::string dir = argv[argc - 1];
@@ -159,6 +170,8 @@ int main(int argc, char** argv) {
     writeFolder(w, dir, parseMode(argv[3]), parseCount(argv[4]) * kMiB);
   else if (command == "files")
     writeSmallFiles(w, dir, parseMode(argv[3]), parseCount(argv[4]));
+  else if (command == "section")
+    writeOneSection(w, dir, parseMode(argv[3]), parseCount(argv[4]) * kMiB);
   else
     writeStress(w, dir, command, parseCount(argv[3]));
   return 0;

@@ -70,14 +70,14 @@ void beginChain(ScanContext& ctx, const std::string& name, bool announce, Output
     else
       printRaw(notice);
   }
-  writeRecord(out, ChainTransitionRecord, {name, id, name, ctx.capsuleName.get(), name});
+  writeRecord<ChainTransitionRecord>(out, name, id, name, ctx.capsuleName.get(), name);
 }
 
 // Chain end and block end, the same for both dialects.
 void finishChainLine(ScanContext& ctx, std::string_view line, OutputStream& out) {
   if (contains(line, ChainEnd)) {
     if (!ctx.chainDuplicate)
-      writeRecord(out, ChainEndRecord, {ctx.chainBranchId.value_or(std::string())});
+      writeRecord<ChainEndRecord>(out, ctx.chainBranchId.value_or(std::string()));
     ctx.heldLine = std::string_view();
   }
   if (endsNode(line)) {

@@ -71,7 +71,7 @@ void writeCapsuleRecord(ScanContext& ctx, std::string_view& line, size_t pathSta
   }
   if (nameStart != std::string_view::npos)
     ctx.capsuleName.assign(line.substr(nameStart, std::min(pathEnd - nameStart, kMaxCapsuleName)));
-  writeRecord(out, CapsuleRecord, {ctx.capsuleName.get()});
+  writeRecord<CapsuleRecord>(out, ctx.capsuleName.get());
   ctx.capsuleWritten = true;
 }
 
