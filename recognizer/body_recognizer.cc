@@ -6,6 +6,7 @@
 
 #include "recognizer/branch_binder.h"
 #include "recognizer/quoted_tags.h"
+#include "vectors/compiler.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
 #include "rewriter/record_templates.h"
@@ -209,8 +210,9 @@ void recognizeMarkedLine(ScanContext& ctx, std::string_view& line, OutputStream&
 }
 
 // What every body line is looked at for before its markers: a section header, and the node
-// word of the line after an operation marker.
-void noteBodyLineStart(ScanContext& ctx, std::string_view line) {
+// word of the line after an operation marker. Inline: every body line that reaches a line
+// handler passes here.
+TARVEXCOV_ALWAYS_INLINE void noteBodyLineStart(ScanContext& ctx, std::string_view line) {
   if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
     ctx.operationMarkerSeen = false;
@@ -237,10 +239,12 @@ void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream&) 
 
 RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream&) {
   // The line after an operation marker is looked at for its node word: it goes alone.
-  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return RunOutcome{};
-  const PlainRun run = !ctx.capsuleWritten || anyElementPending(ctx)
-                           ? readPlainRun<BodyKeys>(in)
-                           : readPlainRun<QuietBodyKeys>(in);
+  const bool operationPending = ctx.pendingOperationFlag;
+  if (operationPending && ctx.operationMarkerSeen) return RunOutcome{};
+  // The flags are read in the order anyElementPending reads them, each once.
+  const bool keyed = !ctx.capsuleWritten || ctx.pendingStateFlag || ctx.pendingExitFlag ||
+                     ctx.pendingEntryFlag || operationPending;
+  const PlainRun run = keyed ? readPlainRun<BodyKeys>(in) : readPlainRun<QuietBodyKeys>(in);
   if (run.lines.empty()) return RunOutcome{false, run.keyNext};
   ctx.heldLine = lastLineOf(run.lines);
   return RunOutcome{true, run.keyNext};
