@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // the disk's pace: the sync only flushes, and writing back early is left out.
   fileHooks.sync = [](FILE* file) { return platformFileHooks.flush(file); };
   fileHooks.startWriteback = [](FILE*) {};
+  fileHooks.syncBehind = nullptr;
   return 0;
 }
 
