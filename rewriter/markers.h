@@ -23,7 +23,7 @@ struct Marker {
 
 // Whether markers are searched the plain way, byte by byte (line.find): the searches' plain
 // lane, which VectorWidth::Scalar selects for every byte search.
-inline bool plainMarkerSearch() { return vectorWidthInUse == VectorWidth::Scalar; }
+inline bool plainMarkerSearch() { return plainVectorLane(); }
 
 // Where `marker` first stands in `line`: the same place as line.find(marker.text), which is
 // what the plain lane takes.

@@ -13,11 +13,7 @@
 // within the two ranges. A copy is no search: it takes 16-byte blocks wherever the build has
 // them, whatever width the searches are held to, and byte by byte only where it has not.
 inline void copyBytes(char* dest, const char* src, size_t n) {
-#if TARVEXCOV_SSE2
-  kernels::copyShort<Sse2Bytes>(dest, src, n);
-#else
-  kernels::copyShort<ScalarBytes>(dest, src, n);
-#endif
+  kernels::copyShort<LineBytes>(dest, src, n);
 }
 
 // Whether the `length` bytes at `a` and at `b` are the same: a marker's text against the

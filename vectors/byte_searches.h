@@ -1,10 +1,11 @@
 // The byte searches that every line read, every marker search and the capsule watch pass
-// through, in the width of step that vector_width.h chose. Each search is written once, in
-// kernels.inc; here each is given its lane. A search within a line, mostly a few dozen bytes,
-// is made inline in 16-byte blocks, one a step; only its part past 64 bytes goes to a call
-// that takes the widest blocks, two a step. The key search over a run of lines takes 32-byte
-// blocks from 64 bytes on where they are in force, 16-byte ones inline otherwise. Under
-// VectorWidth::Scalar every search goes byte by byte (the marker searches: by find).
+// through, in the lane that vector_width.h chose. Each search is written once, in
+// kernels.inc; the lanes are chosen in one place, the dispatch table below, a row per width.
+// A search within a line, mostly a few dozen bytes, is made inline in the build's line
+// blocks (16 bytes: SSE2 on x86-64, NEON on arm64), one a step; only its part past 64 bytes
+// goes to the lane's row, which takes the lane's widest blocks. The key search over a run of
+// lines goes to the row from 64 bytes on. Under VectorWidth::Scalar every search is the
+// row's, byte by byte (the marker searches: by find).
 #pragma once
 
 #include <cstddef>
@@ -24,10 +25,15 @@ struct OneByte {
 template <char... Keys>
 struct KeySet {};
 
+// Stretches up to this long are looked at inline.
+inline constexpr size_t kInlineSearchBytes = 64;
+
 // The kernels for code compiled for the build's own instruction set.
 namespace kernels {
 #define TARVEXCOV_KERNEL TARVEXCOV_ALWAYS_INLINE
+#define TARVEXCOV_LANE_ENTRY
 #include "vectors/kernels.inc"
+#undef TARVEXCOV_LANE_ENTRY
 #undef TARVEXCOV_KERNEL
 }  // namespace kernels
 
@@ -35,29 +41,70 @@ namespace kernels {
 // The same kernels compiled for AVX2, for the 32-byte blocks.
 namespace avx2Kernels {
 #define TARVEXCOV_KERNEL TARVEXCOV_AVX2_CODE TARVEXCOV_ALWAYS_INLINE
+#define TARVEXCOV_LANE_ENTRY TARVEXCOV_AVX2_CODE
 #include "vectors/kernels.inc"
+#undef TARVEXCOV_LANE_ENTRY
 #undef TARVEXCOV_KERNEL
 }  // namespace avx2Kernels
-
-template <char... Keys>
-TARVEXCOV_AVX2_CODE size_t avx2KeyOffset(const char* data, size_t length) {
-  TARVEXCOV_ASSUME(length >= 64);  // firstKeyOffset takes the call only then
-  return avx2Kernels::firstMatch<Avx2Bytes, KeySet<Keys...>, 2>(data, length, {});
-}
 #endif
 
-// The plain lane, out of the callers' way: byte by byte.
-template <class Keys>
-TARVEXCOV_NEVER_INLINE size_t scalarFirstMatch(const char* data, size_t length, Keys keys) {
-  return kernels::firstMatch<ScalarBytes>(data, length, keys);
+// A lane's row of the dispatch table: its out-of-line searches, for the key set Keys.
+struct LaneSearches {
+  size_t (*byteOffset)(const char* data, size_t length, char byte);
+  size_t (*lastByteOffset)(const char* data, size_t length, char byte);
+  void (*lineFeedWords)(const char* data, size_t blocks, char next, uint64_t* lineFeeds,
+                        uint64_t* beforeNext);
+};
+template <char... Keys>
+struct LaneRow {
+  LaneSearches searches;
+  size_t (*keyOffset)(const char* data, size_t length);
+};
+
+// The row of the lane V in the build's own instruction set.
+template <class V, char... Keys>
+constexpr LaneRow<Keys...> kernelsRow() {
+  return {{kernels::laneByteOffset<V>, kernels::laneLastByteOffset<V>,
+           kernels::laneLineFeedWords<V>},
+          kernels::laneKeyOffset<V, Keys...>};
 }
-size_t scalarLastByteOffset(const char* data, size_t length, char byte);
 
-// Stretches up to this long are looked at inline.
-inline constexpr size_t kInlineSearchBytes = 64;
+// The dispatch table: a row per width, in the order of kVectorWidths. A width that this build
+// cannot take is never in force; its row is the plain lane's.
+template <char... Keys>
+inline constexpr LaneRow<Keys...> kLaneRows[] = {
+    kernelsRow<ScalarBytes, Keys...>(),
+#if TARVEXCOV_SSE2
+    kernelsRow<Sse2Bytes, Keys...>(),
+#else
+    kernelsRow<ScalarBytes, Keys...>(),
+#endif
+#if TARVEXCOV_AVX2
+    {{avx2Kernels::laneByteOffset<Avx2Bytes>, avx2Kernels::laneLastByteOffset<Avx2Bytes>,
+      avx2Kernels::laneLineFeedWords<Avx2Bytes>},
+     avx2Kernels::laneKeyOffset<Avx2Bytes, Keys...>},
+#else
+    kernelsRow<ScalarBytes, Keys...>(),
+#endif
+#if TARVEXCOV_NEON
+    kernelsRow<NeonBytes, Keys...>(),
+#else
+    kernelsRow<ScalarBytes, Keys...>(),
+#endif
+};
+static_assert(sizeof kLaneRows<> / sizeof kLaneRows<>[0] == kVectorWidthCount,
+              "a row for every width");
 
-// byteOffset past its first kInlineSearchBytes, in the widest blocks in force; under
-// VectorWidth::Scalar the whole search, byte by byte.
+// The row of the lane in force: the one dispatch point.
+template <char... Keys>
+TARVEXCOV_ALWAYS_INLINE const LaneRow<Keys...>& laneInUse() {
+  return kLaneRows<Keys...>[static_cast<size_t>(vectorWidthInUse)];
+}
+TARVEXCOV_ALWAYS_INLINE const LaneSearches& searchesInUse() { return laneInUse<>().searches; }
+
+// byteOffset past its first kInlineSearchBytes, in the widest blocks of the lane in force;
+// under VectorWidth::Scalar the whole search, byte by byte. A call of its own, so that the
+// inline searches stay small.
 size_t longByteOffset(const char* data, size_t length, char byte);
 
 // Hands the search to longByteOffset after the inline bytes.
@@ -68,24 +115,18 @@ struct LongByteSearch {
   }
 };
 
-// byteOffset for a caller that has already seen that the width in force is not
-// VectorWidth::Scalar (the marker searches, which take their plain lane as a whole): the
-// search in 16-byte blocks, without a second look at the width.
+// byteOffset for a caller that has already seen that the plain lane is not in force (the
+// marker searches, which take their plain lane as a whole): the search in the line blocks,
+// without a second look at the lane.
 inline size_t vectorByteOffset(const char* data, size_t length, char byte) {
-#if TARVEXCOV_SSE2
-  return kernels::firstMatch<Sse2Bytes, OneByte, 1, LongByteSearch>(data, length, {byte});
-#else
-  return scalarFirstMatch(data, length, OneByte{byte});
-#endif
+  return kernels::firstMatch<LineBytes, OneByte, 1, LongByteSearch>(data, length, {byte});
 }
 
 // The offset of the first `byte` among the `length` bytes at `data`, or `length`.
 inline size_t byteOffset(const char* data, size_t length, char byte) {
-#if TARVEXCOV_SSE2
-  // Under VectorWidth::Scalar the whole search is the long search's, which then goes byte by
-  // byte: one call for both ways keeps the inline search small.
-  if (vectorWidthInUse == VectorWidth::Scalar) return longByteOffset(data, length, byte);
-#endif
+  // In the plain lane the whole search is the long search's, which then goes byte by byte:
+  // one call for both ways keeps the inline search small.
+  if (plainVectorLane()) return longByteOffset(data, length, byte);
   return vectorByteOffset(data, length, byte);
 }
 
@@ -97,37 +138,26 @@ inline size_t lineFeedOffset(const char* data, size_t length) {
 // The offset of the last `byte` among the `length` bytes at `data`, or `length`: the end of
 // the last whole line of a run, which lies near the run's end.
 inline size_t lastByteOffset(const char* data, size_t length, char byte) {
-#if TARVEXCOV_SSE2
-  if (vectorWidthInUse != VectorWidth::Scalar)
-    return kernels::lastMatch<Sse2Bytes>(data, length, OneByte{byte});
-#endif
-  return scalarLastByteOffset(data, length, byte);
+  if (plainVectorLane()) return searchesInUse().lastByteOffset(data, length, byte);
+  return kernels::lastMatch<LineBytes>(data, length, OneByte{byte});
 }
 
 // The offset of the first of the key bytes among the `length` bytes at `data`, or `length`:
-// a run of code lines, taken in the widest blocks from kInlineSearchBytes on.
+// a run of code lines, taken in the lane's widest blocks from kInlineSearchBytes on.
 template <char... Keys>
 inline size_t firstKeyOffset(const char* data, size_t length) {
-#if TARVEXCOV_AVX2
-  if (vectorWidthInUse == VectorWidth::Avx2 && length >= kInlineSearchBytes)
-    return avx2KeyOffset<Keys...>(data, length);
-#endif
-#if TARVEXCOV_SSE2
-  if (vectorWidthInUse != VectorWidth::Scalar)
-    return kernels::firstMatch<Sse2Bytes>(data, length, KeySet<Keys...>{});
-#endif
-  return scalarFirstMatch(data, length, KeySet<Keys...>{});
+  if (length >= kInlineSearchBytes || plainVectorLane())
+    return laneInUse<Keys...>().keyOffset(data, length);
+  return kernels::firstMatch<LineBytes>(data, length, KeySet<Keys...>{});
 }
 
 // Whether `line` holds any of the key bytes: a line, looked at inline.
 template <char... Keys>
 inline bool holdsAnyKey(std::string_view line) {
-#if TARVEXCOV_SSE2
-  if (vectorWidthInUse != VectorWidth::Scalar)
-    return kernels::firstMatch<Sse2Bytes>(line.data(), line.size(), KeySet<Keys...>{}) !=
-           line.size();
-#endif
-  return scalarFirstMatch(line.data(), line.size(), KeySet<Keys...>{}) != line.size();
+  if (plainVectorLane()) return laneInUse<Keys...>().keyOffset(line.data(), line.size()) !=
+                                line.size();
+  return kernels::firstMatch<LineBytes>(line.data(), line.size(), KeySet<Keys...>{}) !=
+         line.size();
 }
 
 // Where the line feeds of `blocks` (at most kLineFeedWordBlocks) blocks of 64 bytes at `data`

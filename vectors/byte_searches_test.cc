@@ -173,6 +173,9 @@ TEST(ByteSearches, CopiesEveryLengthExactlyAndNothingAround) {
 #if TARVEXCOV_SSE2
       {"sse2", kernels::copyShort<Sse2Bytes>},
 #endif
+#if TARVEXCOV_NEON
+      {"neon", kernels::copyShort<NeonBytes>},
+#endif
   };
   for (const auto& [label, copy] : copies) {
     for (size_t length = 0; length <= kLongest; ++length) {

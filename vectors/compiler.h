@@ -66,6 +66,13 @@
 #define TARVEXCOV_AVX2_CODE
 #endif
 
+// 16-byte steps on arm64: every AArch64 processor has NEON (Advanced SIMD).
+#if defined(__ARM_NEON) && (defined(__aarch64__) || defined(_M_ARM64))
+#define TARVEXCOV_NEON 1
+#else
+#define TARVEXCOV_NEON 0
+#endif
+
 // The place of the lowest set bit of `mask`, which is not 0.
 TARVEXCOV_ALWAYS_INLINE unsigned lowestBit(uint64_t mask) {
 #if defined(__GNUC__)

@@ -4,9 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "vectors/compiler.h"
+
+namespace {
+// The names TARVEXCOV_VECTORS takes, in the order of kVectorWidths.
+constexpr const char* kNames[] = {"scalar", "sse2", "avx2", "neon"};
+static_assert(sizeof kNames / sizeof kNames[0] == kVectorWidthCount);
+}  // namespace
 
 bool canUseVectorWidth(VectorWidth width) {
   switch (width) {
@@ -21,19 +26,22 @@ bool canUseVectorWidth(VectorWidth width) {
 #else
       return false;
 #endif
+    case VectorWidth::Neon:
+      return TARVEXCOV_NEON != 0;
   }
   return false;
 }
 
 VectorWidth bestVectorWidth() {
-  for (VectorWidth width : {VectorWidth::Avx2, VectorWidth::Sse2})
-    if (canUseVectorWidth(width)) return width;
-  return VectorWidth::Scalar;
+  VectorWidth best = VectorWidth::Scalar;
+  for (VectorWidth width : kVectorWidths)
+    if (canUseVectorWidth(width)) best = width;
+  return best;
 }
 
 VectorWidth chooseVectorWidth(const char* asked) {
   if (asked != nullptr) {
-    for (VectorWidth width : {VectorWidth::Scalar, VectorWidth::Sse2, VectorWidth::Avx2})
+    for (VectorWidth width : kVectorWidths)
       if (std::strcmp(asked, vectorWidthName(width)) == 0 && canUseVectorWidth(width))
         return width;
   }
@@ -41,15 +49,8 @@ VectorWidth chooseVectorWidth(const char* asked) {
 }
 
 const char* vectorWidthName(VectorWidth width) {
-  switch (width) {
-    case VectorWidth::Scalar:
-      return "scalar";
-    case VectorWidth::Sse2:
-      return "sse2";
-    case VectorWidth::Avx2:
-      return "avx2";
-  }
-  return "";
+  const auto at = static_cast<size_t>(width);
+  return at < kVectorWidthCount ? kNames[at] : "";
 }
 
 // Global by design: the width in force, chosen once before main and read by every search;

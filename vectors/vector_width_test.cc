@@ -12,16 +12,20 @@ TEST(VectorWidth, ForcedWidthsAndEveryOtherValue) {
   EXPECT_TRUE(canUseVectorWidth(VectorWidth::Scalar));
   EXPECT_EQ(chooseVectorWidth(nullptr), best);
   EXPECT_EQ(chooseVectorWidth("scalar"), VectorWidth::Scalar);
-  for (VectorWidth width : {VectorWidth::Sse2, VectorWidth::Avx2})
+  for (VectorWidth width : kVectorWidths)
     EXPECT_EQ(chooseVectorWidth(vectorWidthName(width)),
               canUseVectorWidth(width) ? width : best)
         << vectorWidthName(width);
-  for (const char* other : {"", "AVX2", "sse", "avx512", "scalar ", "2"})
+  for (const char* other : {"", "AVX2", "sse", "avx512", "scalar ", "2", "NEON", "neon64"})
     EXPECT_EQ(chooseVectorWidth(other), best) << other;
-  // An AVX2 build on a processor without it can still take 16-byte blocks.
-  if (canUseVectorWidth(VectorWidth::Sse2)) {
+  // An AVX2 build on a processor without it can still take 16-byte blocks; NEON is on every
+  // arm64 processor.
+  if (canUseVectorWidth(VectorWidth::Sse2) || canUseVectorWidth(VectorWidth::Neon)) {
     EXPECT_NE(best, VectorWidth::Scalar);
   }
+#if defined(__aarch64__)
+  EXPECT_EQ(best, VectorWidth::Neon);
+#endif
 }
 
 TEST(VectorWidth, StartUpTookTheEnvironmentsChoice) {
