@@ -8,6 +8,7 @@
 
 #include "platform/file_io.h"
 #include "rewriter/key_bytes.h"
+#include "rewriter/run_options.h"
 #include "tests/support/memory_stream.h"
 
 namespace {
@@ -16,9 +17,10 @@ using Keys = KeyBytes<'K', 'Z'>;
 // The input read as the scan reads it: a run of code lines before each piece wherever one
 // can be taken. Each entry is a run ("run:" and its lines) or a piece ("piece:", "keyed "
 // when the run before it said it holds a key).
-std::vector<std::string> runsAndPiecesOf(const std::string& bytes) {
+std::vector<std::string> runsAndPiecesOf(const std::string& bytes, bool mayReadAhead = false) {
   FILE* file = openMemoryInput(bytes);
   LineReader reader;
+  reader.mayReadAhead = mayReadAhead;
   startReading(reader, file);
   std::vector<std::string> read;
   for (;;) {
@@ -30,6 +32,8 @@ std::vector<std::string> runsAndPiecesOf(const std::string& bytes) {
     if (!readLinePiece(reader, line)) break;
     read.push_back((keyNext ? "keyed piece:" : "piece:") + std::string(line));
   }
+  EXPECT_EQ(reader.ahead != nullptr, mayReadAhead) << "read ahead only when it may";
+  stopReading(reader);
   std::fclose(file);
   return read;
 }
@@ -78,6 +82,45 @@ TEST(LineReader, RunsAcrossRefillsKeepEveryByte) {
     }
   }
   EXPECT_EQ(bytes, input);
+}
+
+namespace {
+// The pieces that runs and pieces hold, a run's lines each a piece of its own: what does not
+// depend on where the reader's buffers end.
+std::vector<std::string> piecesIn(const std::vector<std::string>& read) {
+  std::vector<std::string> pieces;
+  for (const std::string& entry : read) {
+    std::string_view text(entry);
+    text.remove_prefix(entry.find(':') + 1);
+    if (entry.compare(0, 4, "run:") != 0) {
+      pieces.emplace_back(text);
+      continue;
+    }
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = text.find('\n', start) + 1;
+      pieces.emplace_back(text.substr(start, end - start));
+      start = end;
+    }
+  }
+  return pieces;
+}
+}  // namespace
+
+// Read ahead on a thread, in larger buffers, a long input gives the pieces that reading it
+// alone gives: lines cut at the same places, long lines and keys across the hand-overs.
+TEST(LineReader, ReadingAheadGivesTheSamePieces) {
+  std::string input;
+  for (int i = 0; i < 3000; ++i) {
+    input += i % 5 == 0 ? "K" + std::to_string(i) + "\n" : std::string(i % 90, 'c') + "\n";
+    if (i % 1000 == 999) input += std::string(12000, 'x') + "\n";
+  }
+  const size_t size = runOptions.readBufferSize;
+  for (size_t buffer : {size_t{37}, size_t{1000}}) {
+    SCOPED_TRACE(buffer);
+    runOptions.readBufferSize = buffer;
+    EXPECT_TRUE(piecesIn(runsAndPiecesOf(input, true)) == piecesIn(runsAndPiecesOf(input)));
+  }
+  runOptions.readBufferSize = size;
 }
 
 TEST(LineReader, SplitsIntoPieces) {

@@ -1,0 +1,55 @@
+// The read-ahead thread: one read at a time into the spare buffer, handed over under a lock.
+#include "rewriter/read_ahead.h"
+
+#include "platform/file_io.h"
+#include "platform/platform.h"
+
+ReadAhead::ReadAhead(FILE* file, size_t size)
+    : file_(file), size_(size), next_(new char[size]), thread_(&ReadAhead::serve, this) {}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+long ReadAhead::take(std::unique_ptr<char[]>& buffer) {
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait(hold, [this] { return !reading_; });
+  if (interrupted_) throw RunInterrupted();
+  const long n = result_;
+  // Past the end or an error there is nothing more to read.
+  if (n <= 0) return n;
+  buffer.swap(next_);
+  reading_ = true;
+  hold.unlock();
+  changed_.notify_all();
+  return n;
+}
+
+void ReadAhead::serve() {
+  keepInterruptsFromThisThread();
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return reading_ || quit_; });
+    if (quit_) return;
+    char* const into = next_.get();
+    hold.unlock();
+    long n;
+    bool interrupted = false;
+    try {
+      n = fileHooks.read(file_, into, size_);
+    } catch (const RunInterrupted&) {
+      n = -1;
+      interrupted = true;
+    }
+    hold.lock();
+    result_ = n;
+    interrupted_ = interrupted;
+    reading_ = false;
+    changed_.notify_all();
+  }
+}
