@@ -20,14 +20,15 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || {
   exit 1
 }
 
-# The placing thread under ThreadSanitizer: the end-to-end scenarios and the rewriter's own
-# tests, which run it on every file. (The two long process-level scenarios, concurrent runs
-# and kills, add nothing a shorter run does not show about the threads.)
+# The threads (placing, reading ahead, syncing behind) under ThreadSanitizer: the end-to-end
+# scenarios and the tests of the rewriter, the reader and the syncs behind, which run them.
+# (The two long process-level scenarios, concurrent runs and kills, add nothing a shorter run
+# does not show about the threads.)
 tsan_build=${TSAN_BUILD_DIR:-build-tsan}
 BUILD_DIR=$tsan_build bash scripts/build.sh -DTARVEXCOV_SANITIZE=thread -DCMAKE_CXX_FLAGS=-Werror
 echo "=== test suite under ThreadSanitizer ($tsan_build)"
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --test-dir "$tsan_build" --output-on-failure \
-  -j "$(nproc)" -R 'golden|faults|exit-status|FileRewriter|DurablePlacement' \
+  -j "$(nproc)" -R 'golden|faults|exit-status|FileRewriter|DurablePlacement|SyncBehind|LineReader' \
   -E 'concurrent-runs|kill-during' || {
   echo "=== FAILED: the test suite under ThreadSanitizer ($tsan_build)"
   exit 1
