@@ -15,7 +15,7 @@ void printDiagnostic(std::string_view text) {
   line.push_back('\n');
   // Standard output may be buffered: the messages before the line go out first, so that a
   // merged stream shows it after them.
-  std::fflush(messageOutput);
+  flushMessageOutput();
   std::fwrite(line.data(), 1, line.size(), diagnosticOutput);
   std::fflush(diagnosticOutput);
 }

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     // complete messages printed so far. Then the tool ends as the interrupt ends a program.
     run.outputs.placer.abandon();
     run.report.discard();
-    std::fflush(messageOutput);
+    flushMessageOutput();
     endByInterrupt();
   } catch (const std::bad_alloc&) {
     // Out of memory: no working file is left behind, no output is half-written, and the
@@ -41,10 +41,11 @@ int main(int argc, char** argv) {
     noteNothingDone(run.status, "out of memory");
     return runExitStatus(run.status, run.messages, -1);
   }
-  // An interrupt that came once nothing was left to stop: the work is done, but the caller
-  // (a shell loop, a build) still learns that the tool was interrupted.
-  if (interruptRequested()) {
-    std::fflush(messageOutput);
+  // An interrupt that came once nothing was left to stop, before the run's commit point: the
+  // work is done, but the caller (a shell loop, a build) still learns that the tool was
+  // interrupted. Once the report has its final name, the run ends as its own.
+  if (interruptRequested() && !run.committed) {
+    flushMessageOutput();
     endByInterrupt();
   }
   stopTranslation();

@@ -69,30 +69,30 @@ const CatalogueEntry kMessageCatalogue[] = {
     {MessageId::HelpOptions, kHelp,
      "\n"
      "Options:\n"
-     "  --strict     given before the three arguments: exit with 0, 1 or 2 (below)\n"
-     "               instead of the number of files updated\n"
-     "  -h, --help   show this help and exit\n"
-     "  --version    show the version and the licence and exit\n",
+     "  --strict         exit with 0, 1 or 2 (below), not the number of files updated\n"
+     "  -j, --jobs N     convert N files at once (1 to 64; by default one per processor\n"
+     "                   the tool may use); the output is the same\n"
+     "  -h, --help       show this help and exit\n"
+     "  --version        show the version and the licence and exit\n"
+     "Options may stand anywhere among the arguments; after \"--\" every argument is a\n"
+     "folder or the version.\n",
      kHelpComment, false},
     {MessageId::HelpExitStatus, kHelp,
      "\n"
      "Exit status:\n"
      "  without --strict: the number of FDC files updated (at most 254),\n"
-     "                    255 when the version is rejected\n"
-     "  with --strict:    0 every FDC file converted, up to date or without model elements\n"
-     "                    1 a file could not be read, written or placed\n"
-     "                    2 nothing could be done: wrong arguments, rejected version,\n"
-     "                      missing folder, no FDC file, out of memory\n"
-     "                    the reason for 1 or 2 is written to standard error\n",
+     "                    255 when the version is rejected\n",
      kHelpComment, false},
     {MessageId::HelpExitStatusWindows, kHelp,
      "\n"
      "Exit status:\n"
-     "  without --strict: the number of FDC files updated, -1 when the version is rejected\n"
+     "  without --strict: the number of FDC files updated, -1 when the version is rejected\n",
+     kHelpComment, false},
+    {MessageId::HelpStrictStatus, kHelp,
      "  with --strict:    0 every FDC file converted, up to date or without model elements\n"
-     "                    1 a file could not be read, written or placed\n"
+     "                    1 a file or the report could not be read, written or placed\n"
      "                    2 nothing could be done: wrong arguments, rejected version,\n"
-     "                      missing folder, no FDC file, out of memory\n"
+     "                      missing or unreadable folder, no FDC file, out of memory\n"
      "                    the reason for 1 or 2 is written to standard error\n",
      kHelpComment, false},
     {MessageId::HelpEnvironment, kHelp,

@@ -29,6 +29,7 @@ enum class MessageId {
   HelpEnvironmentWindows = 24,
   HelpManual = 25,
   HelpManualWindows = 26,
+  HelpStrictStatus = 27,  // the same on every system, after the exit status without it
 };
 
 // Above every message number.

@@ -2,7 +2,10 @@
 // diagnostic beside a message.
 #include "driver/message_output.h"
 
+#include <cerrno>
+
 #include "driver/diagnostics.h"
+#include "platform/platform.h"
 
 // Global by design: the translation in force, set once by the translation library at
 // start-up and read by every message wherever it is printed.
@@ -47,8 +50,21 @@ void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
   printRaw(composeMessage(id, args));
 }
 
+namespace {
+// A reader that went away (`| head`) stops the run: what it still printed would go nowhere,
+// and the user who cut the output short expects the run to end as a broken pipe ends it.
+void noteWriteError() {
+  if (errno == EPIPE) noteBrokenOutput();
+}
+}  // namespace
+
 void printRaw(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), messageOutput);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), messageOutput) != bytes.size())
+    noteWriteError();
+}
+
+void flushMessageOutput() {
+  if (std::fflush(messageOutput) != 0) noteWriteError();
 }
 
 std::string fileDiagnosticText(std::string_view path, std::string_view reason) {

@@ -1,7 +1,7 @@
-// The one way the tool shows text: translate the message, fill its placeholders with the
-// arguments as raw bytes, and write it to standard output at once. The messages of a run's
-// files go through the run's queue (driver/message_queue.h) instead, which composes them
-// here, counts them, copies them to the report and holds them back while outputs wait.
+// Messages made text: translated, their placeholders filled with the arguments as raw
+// bytes, and written to standard output at once. The messages of a run's files go through
+// the run's queue (driver/message_queue.h) instead, which composes them here, counts them,
+// holds them back while outputs wait and writes those that belong there to the report itself.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +44,12 @@ std::string fillPlaceholders(std::string_view text, std::initializer_list<Messag
 // Writes the message to the message output.
 void printMessage(MessageId id, std::initializer_list<MessageArg> args);
 
-// Writes bytes straight to the message output, untranslated.
+// Writes bytes straight to the message output, untranslated. A standard output whose reader
+// went away stops the run (see noteBrokenOutput).
 void printRaw(std::string_view bytes);
+
+// Hands what the message output buffers to the system, as printRaw checks it.
+void flushMessageOutput();
 
 // The diagnostic line beside a message, "<path>: <reason>".
 std::string fileDiagnosticText(std::string_view path, std::string_view reason);

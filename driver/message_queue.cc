@@ -11,6 +11,12 @@ std::string MessageQueue::take(MessageId id, std::initializer_list<MessageArg> a
   return composeMessage(id, args);
 }
 
+std::string MessageQueue::takeUnshown(MessageId id, std::initializer_list<MessageArg> args) {
+  std::string text = take(id, args);
+  if (catalogueEntry(id).toReport) report_.write(text);
+  return text;
+}
+
 void MessageQueue::show(MessageId id, const std::string& text) {
   ::printRaw(text);
   if (catalogueEntry(id).toReport) report_.write(text);

@@ -32,6 +32,9 @@ class MessageQueue {
   // output, which the messages held behind it follow.
   void printBeforeHeld(MessageId id, std::initializer_list<MessageArg> args);
 
+  // The message, counted and written to the report as print writes it while nothing is
+  // held, but not shown: the caller shows it once the report has its final name.
+  std::string takeUnshown(MessageId id, std::initializer_list<MessageArg> args);
   // Bytes for the message output as they are, shown or held as print does.
   void printRaw(std::string_view bytes);
 

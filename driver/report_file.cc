@@ -17,7 +17,9 @@ void ReportFile::open(const std::string& dir, DurablePlacer& placer) {
   stream_.file = placer.openWithRoom(createReportFile, workingPath());
   stream_.failed = false;
   stream_.error = 0;
-  if (stream_.file != nullptr || creationFailureTold_) return;
+  if (stream_.file != nullptr) return;
+  failed_ = true;
+  if (creationFailureTold_) return;
   const int error = errno;
   creationFailureTold_ = true;
   placer.messages().printFileDiagnostic(workingPath(), systemReason(error));
@@ -28,26 +30,49 @@ void ReportFile::write(std::string_view bytes) {
 }
 
 void ReportFile::close() {
-  if (stream_.file == nullptr) return;
+  if (stream_.file == nullptr) {
+    stopIfInterrupted();
+    return;
+  }
   const bool complete = finishOutput(stream_);
+  // The last moment at which an interrupt or a broken standard output still ends the run as
+  // an interrupt does: the report, complete or not, does not take its final name then.
+  if (interruptRequested()) {
+    removeWorkingFile();
+    throw RunInterrupted();
+  }
   // A half-written report never takes the final name. A final report that exists already
   // is kept, as always: that is no fault of this run.
   const std::string finalPath = joinPath(dir_, kReportFinalName);
+  // Where another run may create a report under the working name once it is freed, the
+  // name stops being held before the move; where none can, only after it.
+  const bool foreignPossible = !leftoversRemovable(CreatedIn::InputFolder);
+  if (foreignPossible) releaseHeldName(workingPath());
   if (!complete) {
+    failed_ = true;
     printFileDiagnostic(workingPath(), systemReason(stream_.error));
   } else if (fileHooks.renameNoReplace(workingPath().c_str(), finalPath.c_str())) {
-    // The new name survives a crash only once the folder's entries are on the disk.
+    // The new name survives a crash only once the folder's entries are on the disk. The
+    // working name is free now: whatever another run creates under it is not this run's.
+    releaseHeldName(workingPath());
     if (!fileHooks.syncFolder(dir_.c_str())) printFileDiagnostic(dir_, systemReason(errno));
+    dir_.clear();
+    return;
   } else if (errno != EEXIST) {
+    failed_ = true;
     printFileDiagnostic(finalPath, systemReason(errno));
   }
-  fileHooks.remove(workingPath().c_str());
-  dir_.clear();
+  removeWorkingFile();
 }
 
 void ReportFile::discard() {
   if (stream_.file == nullptr) return;
   abandonOutput(stream_);
+  removeWorkingFile();
+}
+
+void ReportFile::removeWorkingFile() {
+  releaseHeldName(workingPath());
   fileHooks.remove(workingPath().c_str());
   dir_.clear();
 }

@@ -22,11 +22,16 @@ class ReportFile {
 
   bool isOpen() const { return stream_.file != nullptr; }
 
+  // True once the report could not be created, written completely or given its final name.
+  bool failed() const { return failed_; }
+
   // Appends bytes to the report file while it is open.
   void write(std::string_view bytes);
 
-  // Closes the report and moves it to its final name. An existing final report is kept as
-  // it is, and so is nothing of a report that could not be written completely.
+  // Closes the report and moves it to its final name: the run's commit point. An existing
+  // final report is kept as it is, and so is nothing of a report that could not be written
+  // completely. Interrupted before the move (or with no report open), it removes the
+  // working file and throws RunInterrupted.
   void close();
 
   // Closes and deletes the report without giving it its final name: for a run that has to
@@ -35,10 +40,12 @@ class ReportFile {
 
  private:
   std::string workingPath() const;
+  void removeWorkingFile();
 
   // The folder given when the report was created, and the report while it is open; a write
   // that failed keeps it from taking its final name.
   std::string dir_;
   OutputStream stream_;
   bool creationFailureTold_ = false;  // said once, not at every file that tries again
+  bool failed_ = false;
 };

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "driver/arguments.h"
 #include "driver/diagnostics.h"
 #include "driver/message_output.h"
 #include "driver/strict_status.h"
@@ -32,11 +32,12 @@ std::string catalogueDirectory() {
 struct VersionRejection {
   VersionVerdict verdict;
   MessageId message;
+  const char* expected;  // what the message says was expected, for the status's reason
 };
 constexpr VersionRejection kVersionRejections[] = {
-    {VersionVerdict::Malformed, MessageId::MalformedVersion},
-    {VersionVerdict::MajorTooOld, MessageId::BadMajorVersion},
-    {VersionVerdict::BuildTooOld, MessageId::BadBuildVersion},
+    {VersionVerdict::Malformed, MessageId::MalformedVersion, "x.y.z.t"},
+    {VersionVerdict::MajorTooOld, MessageId::BadMajorVersion, "6.5.x.y"},
+    {VersionVerdict::BuildTooOld, MessageId::BadBuildVersion, "6.5.104.y"},
 };
 
 // Shows why the version is rejected; false when it is accepted.
@@ -44,8 +45,9 @@ bool rejectVersion(VersionVerdict verdict, const std::string& version, StrictSta
   for (const VersionRejection& rejection : kVersionRejections) {
     if (rejection.verdict != verdict) continue;
     printMessage(rejection.message, {kToolName});
-    std::fflush(messageOutput);
-    noteNothingDone(status, "the version " + version + " is rejected");
+    flushMessageOutput();
+    noteNothingDone(status, "the version " + version + " is rejected: " + rejection.expected +
+                                " expected");
     return true;
   }
   return false;
@@ -59,25 +61,24 @@ void printHelp() {
   printMessage(MessageId::HelpAbout, {});
   printMessage(MessageId::HelpOptions, {});
   printMessage(kWindowsHelp ? MessageId::HelpExitStatusWindows : MessageId::HelpExitStatus, {});
+  printMessage(MessageId::HelpStrictStatus, {});
   printMessage(kWindowsHelp ? MessageId::HelpEnvironmentWindows : MessageId::HelpEnvironment,
                {});
   printMessage(kWindowsHelp ? MessageId::HelpManualWindows : MessageId::HelpManual, {});
 }
 
-// "--help" or "-h" alone shows the help, "--version" alone the tool's own version, copyright
-// and licence; nothing else is done then. False for any other arguments.
-bool answerInfoRequest(int argc, char** argv) {
-  if (argc != 2) return false;
-  const std::string_view request = argv[1];
-  if (request == "--help" || request == "-h") {
+// A help request shows the help, a version request the tool's own version, copyright and
+// licence; nothing else is done then. False for a run.
+bool answerInfoRequest(ArgumentRequest request) {
+  if (request == ArgumentRequest::Help) {
     printHelp();
-  } else if (request == "--version") {
+  } else if (request == ArgumentRequest::Version) {
     printRaw(std::string(kToolName) + " " + TARVEXCOV_VERSION + "\n" + TARVEXCOV_COPYRIGHT +
              "\n" + TARVEXCOV_LICENCE + "\n");
   } else {
     return false;
   }
-  std::fflush(messageOutput);
+  flushMessageOutput();
   return true;
 }
 
@@ -87,19 +88,32 @@ void announceFolderWait(const std::string& dir) {
   printDiagnostic("waiting for another run on " + dir + " to finish");
 }
 
+// The total goes into the report first, and out on standard output only once the report has
+// its final name: that move is the run's commit point. An interrupt or a broken standard
+// output before it ends the run as an interrupt does, with no report and no total; one after
+// it changes nothing.
 int finishRun(int updated, Run& run) {
-  run.messages.print(MessageId::FilesUpdated, {kToolName, int64_t{updated}});
+  const std::string total = run.messages.takeUnshown(MessageId::FilesUpdated,
+                                                     {kToolName, int64_t{updated}});
+  flushMessageOutput();
   run.report.close();
-  std::fflush(messageOutput);
+  run.status.reportFailed = run.report.failed();
+  run.committed = true;
+  printRaw(total);
+  flushMessageOutput();
   return updated;
 }
 
 // Converts every FDC file of `dirIn` into `dirOut`; returns the count of files updated.
 int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run) {
-  const std::vector<std::string> names = findFdcFiles(dirIn);
+  std::string listingProblem;
+  const std::vector<std::string> names = findFdcFiles(dirIn, listingProblem);
   if (names.empty()) {
     printMessage(MessageId::NoFdcFile, {kToolName, dirIn});
-    noteNothingDone(run.status, "no FDC file found in " + dirIn);
+    noteNothingDone(run.status, listingProblem.empty()
+                                    ? "no FDC file found in " + dirIn
+                                    : "input folder " + dirIn + " cannot be listed: " +
+                                          listingProblem);
     return finishRun(0, run);
   }
   int updated = 0;
@@ -121,28 +135,33 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
 int runTarvexCov(int argc, char** argv, Run& run) {
   ScanContext& ctx = scanContext;
   argc = startTranslation(argc, argv, catalogueDirectory());
-  if (answerInfoRequest(argc, argv)) return 0;
-  // A first argument "--strict" is the option, whatever follows; the three arguments come
-  // after it.
-  int first = 1;
-  if (argc >= 2 && std::string_view(argv[1]) == "--strict") {
-    run.status.strict = true;
-    first = 2;
+  const Arguments args = parseArguments(argc, argv, usableProcessorCount());
+  run.status.strict = args.strict;
+  run.jobs = args.jobs;
+  if (answerInfoRequest(args.request)) return 0;
+  if (args.request == ArgumentRequest::Refused) {
+    // Refused before anything is read: the usage, as for a wrong count, and the option
+    // that was refused (a strict run tells it as the reason for its status).
+    printMessage(MessageId::Usage, {});
+    noteNothingDone(run.status, args.refusal);
+    finishRun(0, run);
+    if (!run.status.strict) printDiagnostic(args.refusal);
+    return 0;
   }
-  if (argc - first != 3) {
+  if (args.operands.size() != 3) {
     printMessage(MessageId::Usage, {});
     noteNothingDone(run.status, "wrong arguments: <dir in> <dir out> <version> expected, " +
-                                    std::to_string(argc - first) + " given");
+                                    std::to_string(args.operands.size()) + " given");
     return finishRun(0, run);
   }
-  const std::string dirIn = argv[first];
-  const std::string dirOut = argv[first + 1];
-  const char* version = argv[first + 2];
+  const std::string& dirIn = args.operands[0];
+  const std::string& dirOut = args.operands[1];
+  const std::string& version = args.operands[2];
   printMessage(MessageId::InputDirectory, {kToolName, dirIn});
   printMessage(MessageId::OutputDirectory, {kToolName, dirOut});
 
   MarkerDialect dialect = MarkerDialect::ElementMarkers;
-  if (rejectVersion(checkVersion(version, dialect), version, run.status)) return -1;
+  if (rejectVersion(checkVersion(version.c_str(), dialect), version, run.status)) return -1;
   ctx.generatorVersion = version;
   ctx.dialect = dialect;
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
@@ -150,6 +169,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
 
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
+  setLeftoverRemoval(locks.inputHeld, locks.outputHeld);
   stopIfInterrupted();
   const int updated = processFolder(dirIn, dirOut, run);
   unlockFolders(locks);

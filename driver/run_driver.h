@@ -16,6 +16,8 @@ struct Run {
   MessageQueue messages{report};
   RunOutputs outputs{messages};
   StrictStatus status;
+  int jobs = 1;  // files converted side by side
+  bool committed = false;  // the report has its final name: the run ends as its own
 };
 
 // Runs the tool; returns the number of files updated, or -1 for a rejected version.

@@ -39,11 +39,18 @@ int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int 
   const int unwritten =
       messages.timesPrinted(MessageId::CannotCreateTemporary) +
       messages.timesPrinted(MessageId::CannotCreateFile);
-  if (unread + unwritten == 0) return 0;
-  std::string reason = "not every file was converted:";
-  if (unread > 0) reason += " " + failures(unread, "read");
-  if (unread > 0 && unwritten > 0) reason += ",";
-  if (unwritten > 0) reason += " " + failures(unwritten, "write or placement");
+  if (unread + unwritten == 0 && !status.reportFailed) return 0;
+  std::string reason;
+  if (unread + unwritten > 0) {
+    reason = "not every file was converted:";
+    if (unread > 0) reason += " " + failures(unread, "read");
+    if (unread > 0 && unwritten > 0) reason += ",";
+    if (unwritten > 0) reason += " " + failures(unwritten, "write or placement");
+  }
+  if (status.reportFailed) {
+    if (!reason.empty()) reason += "; ";
+    reason += "the report could not be created or placed";
+  }
   printDiagnostic(reason);
   return 1;
 }

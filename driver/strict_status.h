@@ -1,6 +1,7 @@
 // The exit status of a run. Without "--strict" it is the count of files updated; with it,
-// 0 when every FDC file was done, 1 when a file could not be read, written or placed, 2 when
-// nothing could be done, and the reason for 1 or 2 goes to standard error in one line.
+// 0 when every FDC file was done, 1 when a file or the report could not be read, written or
+// placed, 2 when nothing could be done, and the reason for 1 or 2 goes to standard error in
+// one line.
 #pragma once
 
 #include <string>
@@ -10,8 +11,9 @@
 // What the status of one run reads besides the counts of the messages printed; the run owns
 // it.
 struct StrictStatus {
-  bool strict = false;       // the first argument is "--strict"
-  bool nothingDone = false;  // the run could do nothing, for `reason`
+  bool strict = false;        // "--strict" is among the options
+  bool nothingDone = false;   // the run could do nothing, for `reason`
+  bool reportFailed = false;  // the report could not be created, written or placed
   std::string reason;
 };
 

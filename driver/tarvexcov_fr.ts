@@ -166,18 +166,25 @@ même nom dans &lt;rép sortie&gt; ; ce qu&apos;il a trouvé va aussi dans tvxco
     <message>
         <source>
 Options:
-  --strict     given before the three arguments: exit with 0, 1 or 2 (below)
-               instead of the number of files updated
-  -h, --help   show this help and exit
-  --version    show the version and the licence and exit
+  --strict         exit with 0, 1 or 2 (below), not the number of files updated
+  -j, --jobs N     convert N files at once (1 to 64; by default one per processor
+                   the tool may use); the output is the same
+  -h, --help       show this help and exit
+  --version        show the version and the licence and exit
+Options may stand anywhere among the arguments; after &quot;--&quot; every argument is a
+folder or the version.
 </source>
         <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Options :
-  --strict     donnée avant les trois arguments : sortir avec 0, 1 ou 2 (ci-dessous)
-               au lieu du nombre de fichiers mis à jour
-  -h, --help   afficher cette aide et sortir
-  --version    afficher la version et la licence et sortir
+  --strict         sortir avec 0, 1 ou 2 (ci-dessous) au lieu du nombre de fichiers
+                   mis à jour
+  -j, --jobs N     convertir N fichiers à la fois (1 à 64 ; par défaut un par
+                   processeur que l&apos;outil peut utiliser) ; le résultat est le même
+  -h, --help       afficher cette aide et sortir
+  --version        afficher la version et la licence et sortir
+Les options peuvent se trouver n&apos;importe où parmi les arguments ; après « -- »
+chaque argument est un répertoire ou la version.
 </translation>
     </message>
     <message>
@@ -185,42 +192,37 @@ Options :
 Exit status:
   without --strict: the number of FDC files updated (at most 254),
                     255 when the version is rejected
-  with --strict:    0 every FDC file converted, up to date or without model elements
-                    1 a file could not be read, written or placed
-                    2 nothing could be done: wrong arguments, rejected version,
-                      missing folder, no FDC file, out of memory
-                    the reason for 1 or 2 is written to standard error
 </source>
         <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Code de sortie :
   sans --strict : le nombre de fichiers FDC mis à jour (254 au plus),
                   255 quand la version est refusée
-  avec --strict : 0 chaque fichier FDC converti, à jour ou sans élément du modèle
-                  1 un fichier n&apos;a pu être lu, écrit ou mis en place
-                  2 rien n&apos;a pu être fait : arguments erronés, version refusée,
-                    répertoire absent, aucun fichier FDC, mémoire épuisée
-                  la raison de 1 ou 2 est écrite sur la sortie d&apos;erreur
 </translation>
     </message>
     <message>
         <source>
 Exit status:
   without --strict: the number of FDC files updated, -1 when the version is rejected
-  with --strict:    0 every FDC file converted, up to date or without model elements
-                    1 a file could not be read, written or placed
-                    2 nothing could be done: wrong arguments, rejected version,
-                      missing folder, no FDC file, out of memory
-                    the reason for 1 or 2 is written to standard error
 </source>
         <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Code de sortie :
   sans --strict : le nombre de fichiers FDC mis à jour, -1 quand la version est refusée
-  avec --strict : 0 chaque fichier FDC converti, à jour ou sans élément du modèle
-                  1 un fichier n&apos;a pu être lu, écrit ou mis en place
+</translation>
+    </message>
+    <message>
+        <source>  with --strict:    0 every FDC file converted, up to date or without model elements
+                    1 a file or the report could not be read, written or placed
+                    2 nothing could be done: wrong arguments, rejected version,
+                      missing or unreadable folder, no FDC file, out of memory
+                    the reason for 1 or 2 is written to standard error
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>  avec --strict : 0 chaque fichier FDC converti, à jour ou sans élément du modèle
+                  1 un fichier ou le rapport n&apos;a pu être lu, écrit ou mis en place
                   2 rien n&apos;a pu être fait : arguments erronés, version refusée,
-                    répertoire absent, aucun fichier FDC, mémoire épuisée
+                    répertoire absent ou illisible, aucun fichier FDC, mémoire épuisée
                   la raison de 1 ou 2 est écrite sur la sortie d&apos;erreur
 </translation>
     </message>

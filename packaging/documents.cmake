@@ -46,7 +46,7 @@ tarvexcov_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
 # The README of the ZIP is the Windows user's own, not the developers' README.md.
 tarvexcov_crlf_copy(${CMAKE_CURRENT_LIST_DIR}/README-windows.txt README.txt)
 
-# The manual page set as plain UTF-8 text (no bold or underline by overstriking), when groff
+# The manual page set as plain ASCII text (no bold or underline by overstriking), when groff
 # is at hand, as it is on the Linux host of the cross build.
 find_program(TARVEXCOV_GROFF groff)
 if(TARVEXCOV_GROFF)

@@ -1,5 +1,10 @@
-// The files the tool creates beside an output or in the input folder: their names, and their
-// creation as new files, never through an entry that already has the name.
+// The files the tool creates beside an output or in the input folder: their names, their
+// creation as new files, never through an entry that already has the name, and the names
+// the run holds, which a second interrupt removes on its way out.
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
 #include "platform/file_io.h"
 #include "platform/platform.h"
 
@@ -9,16 +14,118 @@ std::string withLastCharacter(const std::string& path, char last) {
   if (!result.empty()) result.back() = last;
   return result;
 }
+
+// Global by design: set once the run's folders are locked, read wherever a file is created.
+// Where the run holds the folder's lock, whatever lies under a name the tool creates is a
+// leftover or a planted entry and goes first; where it does not, it may be another run's file
+// in progress, and the creation fails instead.
+bool removeLeftoversIn[2] = {true, true};
+
+// The names of the files the run has created and not yet removed or moved, in slots that a
+// signal handler can read: fixed storage, never freed. A slot's stamp is odd while it names a
+// held file; its name is written only while the stamp is even, so a reader that sees the same
+// odd stamp before and after copying the name has a whole one.
+constexpr int kHeldSlots = 192;
+constexpr size_t kHeldPathSize = 4096;
+struct HeldName {
+  std::atomic<unsigned> stamp{0};
+  bool claimed = false;  // under heldMutex
+  char path[kHeldPathSize];
+};
+// Global by design: the signal handler reaches nothing else.
+HeldName heldNames[kHeldSlots];
+std::mutex heldMutex;
+int nextHeldSlot = 0;  // slots are taken in turn, so a freed one is not reused at once
+
+// A slot with the name written, not yet counted as held; -1 when none is free or the name is
+// too long (that file is then only removed by the run's own clean-up).
+int prepareHeldName(const std::string& path) {
+  if (path.size() >= kHeldPathSize) return -1;
+  std::lock_guard<std::mutex> lock(heldMutex);
+  for (int i = 0; i < kHeldSlots; ++i) {
+    const int slot = (nextHeldSlot + i) % kHeldSlots;
+    HeldName& held = heldNames[slot];
+    if (held.claimed) continue;
+    held.claimed = true;
+    std::memcpy(held.path, path.c_str(), path.size() + 1);
+    nextHeldSlot = (slot + 1) % kHeldSlots;
+    return slot;
+  }
+  return -1;
+}
+
+void settlePreparedName(int slot, bool created) {
+  if (slot < 0) return;
+  if (created) {
+    heldNames[slot].stamp.fetch_add(1);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(heldMutex);
+  heldNames[slot].claimed = false;
+}
 }  // namespace
 
 std::string temporaryPathFor(const std::string& outPath) { return withLastCharacter(outPath, '_'); }
 
 std::string workingPathFor(const std::string& outPath) { return withLastCharacter(outPath, '~'); }
 
-FILE* createNewFile(const std::string& path, const char* mode) {
-  // Whatever has the name goes first: a leftover of an interrupted run, or a link that
-  // someone planted to have the tool write through it. The exclusive creation then fails
-  // rather than follow a link that appeared in between.
-  fileHooks.remove(path.c_str());
-  return fileHooks.open(path.c_str(), mode);
+void setLeftoverRemoval(bool inputFolder, bool outputFolder) {
+  removeLeftoversIn[static_cast<int>(CreatedIn::InputFolder)] = inputFolder;
+  removeLeftoversIn[static_cast<int>(CreatedIn::OutputFolder)] = outputFolder;
+}
+
+bool leftoversRemovable(CreatedIn folder) {
+  return removeLeftoversIn[static_cast<int>(folder)];
+}
+
+FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder) {
+  const int slot = prepareHeldName(path);
+  // Whatever has the name goes first where no other run can be at work in the folder: a
+  // leftover of an interrupted run, or a link that someone planted to have the tool write
+  // through it. The exclusive creation then fails rather than follow a link that appeared in
+  // between, or, where the folder is not locked, rather than take another run's name.
+  const bool removable = leftoversRemovable(folder);
+  if (removable) fileHooks.remove(path.c_str());
+  // Where the name can be no other run's, it is held from before the creation on, so that an
+  // end at once that comes as the creation returns still removes the file.
+  if (removable) settlePreparedName(slot, true);
+  FILE* file = fileHooks.open(path.c_str(), mode);
+  if (removable && file == nullptr) {
+    releaseHeldName(path);
+  } else if (!removable) {
+    settlePreparedName(slot, file != nullptr);
+  }
+  return file;
+}
+
+FILE* createTemporaryFile(const std::string& path) {
+  return createNewFile(path, kTemporaryFileMode, CreatedIn::OutputFolder);
+}
+FILE* createWorkingFile(const std::string& path) {
+  return createNewFile(path, kOutputFileMode, CreatedIn::OutputFolder);
+}
+FILE* createReportFile(const std::string& path) {
+  return createNewFile(path, kOutputFileMode, CreatedIn::InputFolder);
+}
+
+void releaseHeldName(const std::string& path) {
+  std::lock_guard<std::mutex> lock(heldMutex);
+  for (HeldName& held : heldNames) {
+    if (!held.claimed || (held.stamp.load() & 1u) == 0 || path != held.path) continue;
+    held.stamp.fetch_add(1);
+    held.claimed = false;
+    return;
+  }
+}
+
+void removeHeldNames() {
+  char path[kHeldPathSize];
+  for (HeldName& held : heldNames) {
+    const unsigned before = held.stamp.load();
+    if ((before & 1u) == 0) continue;
+    size_t i = 0;
+    for (; i + 1 < kHeldPathSize && held.path[i] != '\0'; ++i) path[i] = held.path[i];
+    path[i] = '\0';
+    if (held.stamp.load() == before) removeEntryAtOnce(path);
+  }
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/file.h>
@@ -37,7 +38,7 @@ int openRegularFile(const char* path) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
-    errno = EINVAL;
+    errno = kErrorNotRegularFile;
     return -1;
   }
   return fd;
@@ -180,14 +181,20 @@ const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
 // a failing call in the place of any one of them.
 FileHooks fileHooks = platformFileHooks;
 
-std::vector<std::string> findFdcFiles(const std::string& dir) {
+std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code error;
   fs::directory_iterator it(fs::path(dir), error);
-  if (error) return names;
+  if (error) {
+    problem = systemReason(error.value());
+    return names;
+  }
   for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) break;
+    if (error) {
+      problem = systemReason(error.value());
+      break;
+    }
     std::string name = it->path().filename().native();
     if (!endsWithFdc(name)) continue;
     std::error_code statError;
@@ -206,9 +213,12 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(), "rb"); }
 
-FILE* createTemporaryFile(const std::string& path) { return createNewFile(path, "w+bx"); }
-FILE* createWorkingFile(const std::string& path) { return createNewFile(path, "wbx"); }
-FILE* createReportFile(const std::string& path) { return createNewFile(path, "wbx"); }
+// The temporary file is read back as written; the working and report files are written in
+// the way output files end their lines here.
+const char kTemporaryFileMode[] = "w+bx";
+const char kOutputFileMode[] = "wbx";
+
+void removeEntryAtOnce(const char* path) { unlink(path); }
 
 const bool kTemporaryFileIsOutputText = true;
 
@@ -239,18 +249,24 @@ FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut,
     dev_t dev;
     ino_t ino;
     const std::string* name;
+    bool input, output;  // which of the run's folders it is (both when they are one)
   } folders[2];
   int count = 0;
   for (const std::string* dir : {&dirIn, &dirOut}) {
     const int fd = open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (fd < 0) continue;
-    if (fstat(fd, &st) != 0 ||
-        (count == 1 && folders[0].dev == st.st_dev && folders[0].ino == st.st_ino)) {
+    const bool input = dir == &dirIn;
+    if (fstat(fd, &st) != 0) {
       close(fd);
       continue;
     }
-    folders[count++] = Folder{fd, st.st_dev, st.st_ino, dir};
+    if (count == 1 && folders[0].dev == st.st_dev && folders[0].ino == st.st_ino) {
+      folders[0].output = true;
+      close(fd);
+      continue;
+    }
+    folders[count++] = Folder{fd, st.st_dev, st.st_ino, dir, input, !input};
   }
   // Always the same order, whichever folder is the input: two runs never wait on each other.
   if (count == 2 && (folders[1].dev < folders[0].dev ||
@@ -259,10 +275,13 @@ FolderLocks lockFolders(const std::string& dirIn, const std::string& dirOut,
   FolderLocks locks;
   int held = 0;
   for (int i = 0; i < count; ++i) {
-    if (lockFolder(folders[i].fd, *folders[i].name, announceWait))
+    if (lockFolder(folders[i].fd, *folders[i].name, announceWait)) {
       locks.handles[held++] = folders[i].fd;
-    else
+      locks.inputHeld = locks.inputHeld || folders[i].input;
+      locks.outputHeld = locks.outputHeld || folders[i].output;
+    } else {
       close(folders[i].fd);  // a file system without locks: the run goes on unlocked
+    }
   }
   return locks;
 }
@@ -320,8 +339,18 @@ long openFileLimit() {
   return static_cast<long>(limit.rlim_cur);
 }
 
+int usableProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+  // More processors than the fixed set holds: the system's count of those online.
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
+}
+
 std::string systemReason(int error) {
   if (error == 0) return "failed";  // a call that set no error number
+  if (error == kErrorNotRegularFile) return "not a regular file";
   // The C locale's texts: diagnostics stay English whatever locale the messages use.
   static const locale_t english = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   if (english == static_cast<locale_t>(0)) return "error " + std::to_string(error);
@@ -334,9 +363,11 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t interruptSignal = 0;
 
 // Only notes the signal; the run notices it and cleans up. A second one ends the process at
-// once, by that signal's default action.
+// once, by that signal's default action, after removing the files the run holds (the run's
+// own clean-up may be what the user wants to cut short).
 void onInterrupt(int signal) {
   if (interruptSignal != 0) {
+    removeHeldNames();
     ::signal(signal, SIG_DFL);
     raise(signal);
     return;
@@ -353,6 +384,9 @@ sigset_t interruptSet() {
 }  // namespace
 
 void startInterruptWatch() {
+  // A write to a standard output whose reader went away fails with EPIPE instead of ending
+  // the process on the spot: the run then cleans up before it ends by SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
   for (int signal : kInterrupts) {
     struct sigaction previous;
     if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
@@ -368,6 +402,10 @@ void startInterruptWatch() {
 }
 
 bool interruptRequested() { return interruptSignal != 0; }
+
+void noteBrokenOutput() {
+  if (interruptSignal == 0) interruptSignal = SIGPIPE;
+}
 
 void keepInterruptsFromThisThread() {
   const sigset_t set = interruptSet();

@@ -1,12 +1,6 @@
 // The platform layer on Windows: "\" paths, the runtime's _findfirst search for "*.fdc" in the
 // order it returns names, text-mode files (CR LF on disk, line feeds inside), MoveFileExW moves.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -63,7 +57,7 @@ FILE* openRegularFile(const char* path, const char* mode) {
   struct _stat64 st;
   if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
     std::fclose(file);
-    errno = EINVAL;
+    errno = kErrorNotRegularFile;
     return nullptr;
   }
   return file;
@@ -162,12 +156,17 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
 // a failing call in the place of any one of them.
 FileHooks fileHooks = platformFileHooks;
 
-std::vector<std::string> findFdcFiles(const std::string& dir) {
+std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   std::vector<std::string> names;
   const std::string pattern = joinPath(dir, "*.fdc");
   struct _finddata_t entry;
   const intptr_t search = _findfirst(pattern.c_str(), &entry);
-  if (search == -1) return names;
+  if (search == -1) {
+    // ENOENT: no name matches, or no such folder; anything else kept the search from
+    // looking.
+    if (errno != ENOENT) problem = systemReason(errno);
+    return names;
+  }
   do {
     // A folder whose name matches is no FDC file.
     if ((entry.attrib & _A_SUBDIR) != 0) continue;
@@ -192,16 +191,23 @@ FILE* openInputFile(const std::string& path) { return fileHooks.open(path.c_str(
 
 // The temporary file is binary: the offsets noted while a section is written stay byte
 // offsets. Its line feeds become CR LF when it is copied into the text-mode working file.
-FILE* createTemporaryFile(const std::string& path) { return createNewFile(path, "w+bx"); }
-FILE* createWorkingFile(const std::string& path) { return createNewFile(path, "wx"); }
-FILE* createReportFile(const std::string& path) { return createNewFile(path, "wx"); }
+// The temporary file is read back as written; the working and report files are written in
+// the way output files end their lines here.
+const char kTemporaryFileMode[] = "w+bx";
+const char kOutputFileMode[] = "wx";
+
+void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
 
 const bool kTemporaryFileIsOutputText = false;
 
-// Runs take turns through the files themselves: created files are opened without sharing.
+// Runs take turns through the files themselves: created files are opened without sharing,
+// so a leftover that can be removed is no other run's open file.
 FolderLocks lockFolders(const std::string&, const std::string&,
                         void (*)(const std::string&)) {
-  return FolderLocks();
+  FolderLocks locks;
+  locks.inputHeld = true;
+  locks.outputHeld = true;
+  return locks;
 }
 void unlockFolders(FolderLocks&) {}
 
@@ -250,8 +256,18 @@ bool isSymbolicLink(const std::string& path) {
 // The runtime's streams, not the system's handles, are what runs out.
 long openFileLimit() { return _getmaxstdio(); }
 
+int usableProcessorCount() {
+  DWORD_PTR processMask = 0;
+  DWORD_PTR systemMask = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask)) return 1;
+  int count = 0;
+  for (; processMask != 0; processMask &= processMask - 1) ++count;
+  return count > 0 ? count : 1;
+}
+
 // The runtime's texts are English.
 std::string systemReason(int error) {
+  if (error == kErrorNotRegularFile) return "not a regular file";
   return error == 0 ? "failed" : std::strerror(error);
 }
 
@@ -262,6 +278,8 @@ constexpr UINT kControlCExit = 0xC000013A;
 // nothing else.
 volatile LONG interruptEvent = -1;  // none yet
 volatile LONG cleanedUp = 0;
+// The event noted when standard output broke, which no console event has.
+constexpr LONG kBrokenOutput = 1000;
 
 // Runs in a thread of its own. The first event only asks the run to stop; a second one ends
 // the process at once. When the console closes (or the session ends) the process is ended
@@ -278,8 +296,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   }
   // A second event ends the process at once, without the clean-up of the runtime, which could
   // wait on the stream the scan's thread holds.
-  if (InterlockedCompareExchange(&interruptEvent, static_cast<LONG>(event), -1) != -1)
+  if (InterlockedCompareExchange(&interruptEvent, static_cast<LONG>(event), -1) != -1) {
+    removeHeldNames();
     TerminateProcess(GetCurrentProcess(), kControlCExit);
+  }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
     for (int i = 0; i < 400 && cleanedUp == 0; ++i) Sleep(10);
   return TRUE;
@@ -290,9 +310,14 @@ void startInterruptWatch() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
 bool interruptRequested() { return interruptEvent != -1; }
 
+void noteBrokenOutput() {
+  InterlockedCompareExchange(&interruptEvent, kBrokenOutput, -1);
+}
+
 void keepInterruptsFromThisThread() {}
 
 void endByInterrupt() {
   InterlockedExchange(&cleanedUp, 1);
-  ExitProcess(kControlCExit);
+  // A broken standard output ends with the status a POSIX shell shows for SIGPIPE.
+  ExitProcess(interruptEvent == kBrokenOutput ? 141 : kControlCExit);
 }

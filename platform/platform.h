@@ -18,8 +18,9 @@ std::string joinPath(std::string_view dir, std::string_view name);
 bool endsWithFdc(std::string_view name);
 
 // The names (without directory) of the FDC files in `dir`, in the order they are processed.
-// Empty when the directory does not exist or holds none.
-std::vector<std::string> findFdcFiles(const std::string& dir);
+// Empty when the directory does not exist or holds none; when the folder cannot be listed,
+// `problem` gets the system's reason (e.g. "Too many open files"), else it is left empty.
+std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem);
 
 // True when both paths exist and name the same file.
 bool sameFile(const std::string& a, const std::string& b);
@@ -36,13 +37,38 @@ std::string temporaryPathFor(const std::string& outPath);
 // the output's name with its last character replaced by "~", so never longer than the name.
 std::string workingPathFor(const std::string& outPath);
 
+// The folder a created file lies in: the report's working file lies in the input folder,
+// the temporary and working files of the outputs in the output folder.
+enum class CreatedIn { InputFolder = 0, OutputFolder = 1 };
+
+// Whether a run may remove whatever entry has the name of a file it creates, per folder:
+// only where it holds the folder's lock (the default, for a caller that locks nothing).
+void setLeftoverRemoval(bool inputFolder, bool outputFolder);
+
+// True where setLeftoverRemoval allows removal in the folder: no other run can be at work there.
+bool leftoversRemovable(CreatedIn folder);
+
 // Creates `path` as a new file with the fopen `mode`, which holds "x": whatever entry has the
-// name is removed first, and the creation fails rather than follow a link or reuse a file.
-FILE* createNewFile(const std::string& path, const char* mode);
+// name is removed first where setLeftoverRemoval allows it, and the creation fails rather
+// than follow a link or reuse a file. The name is held from then on (see removeHeldNames).
+FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder);
+
+// The run is about to remove or move a file it created: the name is no longer held.
+void releaseHeldName(const std::string& path);
+
+// Removes every file the run created and still holds, with calls a signal handler may make:
+// for an end at once, which has no time for the run's own clean-up.
+void removeHeldNames();
+
+// Removes the entry `path` with one call that a signal handler may make.
+void removeEntryAtOnce(const char* path);
 
 // The three files the tool creates, each created new as createNewFile says.
 // The temporary file is for writing and reading back; its bytes are exactly the bytes
 // written, so places noted while writing are file offsets.
+// Their fopen modes, each with "x", as the platform opens them.
+extern const char kTemporaryFileMode[];
+extern const char kOutputFileMode[];
 FILE* createTemporaryFile(const std::string& path);
 FILE* createWorkingFile(const std::string& path);
 FILE* createReportFile(const std::string& path);
@@ -54,6 +80,10 @@ extern const bool kTemporaryFileIsOutputText;
 // Locks held on the run's folders so that runs on a folder take turns.
 struct FolderLocks {
   int handles[2] = {-1, -1};
+  // Whether each folder is the run's alone while it runs: locked, or (Windows) guarded by
+  // files opened without sharing.
+  bool inputHeld = false;
+  bool outputHeld = false;
 };
 
 // Takes an exclusive lock on each of the two folders (one when they are the same), waiting
@@ -98,13 +128,20 @@ bool isSymbolicLink(const std::string& path);
 // How many files the process may have open at once.
 long openFileLimit();
 
+// How many processors the process may run on (its affinity), at least 1.
+int usableProcessorCount();
+
+// The error number of an input that is no regular file (a FIFO, a device): above every
+// number the system uses.
+inline constexpr int kErrorNotRegularFile = 1 << 20;
+
 // The system's reason for the error number, in English whatever the locale.
 std::string systemReason(int error);
 
 // Interrupts (a signal such as SIGINT, SIGTERM or SIGHUP; Ctrl+C or a closed console on
 // Windows). The first one only asks the run to stop; the run notices it where it reads,
 // waits or starts a file, cleans up and then ends as the interrupt would have ended it. A
-// second one ends the process at once.
+// second one ends the process at once, removing the files the run holds on its way out.
 struct RunInterrupted {};
 
 // Starts watching for interrupts (signals that were ignored when the tool started stay so).
@@ -120,6 +157,10 @@ inline void stopIfInterrupted() {
 // Keeps interrupts from being delivered to the calling thread (the placing thread): they are
 // the scan's thread's to notice.
 void keepInterruptsFromThisThread();
+
+// Standard output broke (the reader went away): the run stops as an interrupt stops it and
+// then ends as a broken pipe ends a program (POSIX: by SIGPIPE; Windows: exit status 141).
+void noteBrokenOutput();
 
 // Ends the process as the interrupt that stopped the run does by default.
 [[noreturn]] void endByInterrupt();

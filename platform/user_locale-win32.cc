@@ -1,12 +1,6 @@
 // The user's language and the local 8-bit encoding on Windows: the user locale, and the ANSI
 // code page, into which Qt converts text for the local 8-bit encoding there.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include "platform/user_locale.h"
 

@@ -98,8 +98,14 @@ void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
       job.replaced = true;
       job.failedOnTarget = false;
     }
+    // Where another run may create a file under the name once it is freed, the name stops
+    // being held before the move: an end at once in between then leaves a working file
+    // rather than remove another run's. Where none can, it is held until after the move.
+    const bool foreignPossible = !leftoversRemovable(CreatedIn::OutputFolder);
+    if (ours && foreignPossible) releaseHeldName(job.from);
     if (job.placed && !fileHooks.replace(job.from.c_str(), job.to.c_str()))
       noteFailure(job, true);
+    if (ours && !foreignPossible) releaseHeldName(job.from);
     // What another program put under the name is its own: it stays.
     if (!job.placed && ours) fileHooks.remove(job.from.c_str());
   }
@@ -115,7 +121,9 @@ void DurablePlacer::discardJobs(uint64_t from, uint64_t to) {
     fileHooks.close(job.file);
     job.file = nullptr;
     job.placed = false;
-    if (stillOurs(job.from, identity, known)) fileHooks.remove(job.from.c_str());
+    if (!stillOurs(job.from, identity, known)) continue;
+    releaseHeldName(job.from);
+    fileHooks.remove(job.from.c_str());
   }
 }
 
@@ -248,6 +256,7 @@ int DurablePlacer::handOver(FILE* file, const std::string& from, const std::stri
     if (counted) waiting_.pop_back();
     job = PlacementJob();
     fileHooks.close(file);
+    releaseHeldName(from);
     fileHooks.remove(from.c_str());
     throw;
   }

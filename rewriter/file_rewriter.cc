@@ -93,8 +93,9 @@ int rewriteFile(const std::string& inPath, const std::string& outPath, RunOutput
   // names differ only in case share them) is placed before the names are used again.
   if (placer.holds(output.tempPath) || placer.holds(output.workPath)) placer.placeWaitingOutputs();
   ctx.knownFdNumber = readFdNumber(outPath, placer);
-  // A working file that an interrupted run left beside the output is of no use any more.
-  fileHooks.remove(output.workPath.c_str());
+  // A working file that an interrupted run left beside the output is of no use any more;
+  // where the folder is not locked, it may be another run's in progress, and stays.
+  if (leftoversRemovable(CreatedIn::OutputFolder)) fileHooks.remove(output.workPath.c_str());
   OpenInput input(placer.openWithRoom(openInputFile, inPath));
   if (input.file == nullptr) {
     reportUnreadable(messages, inPath, errno);

@@ -9,7 +9,8 @@
 // How the scanner takes its lines.
 enum class ScanMode {
   Fast,   // runs of code lines at once, and a quick byte test before a line's marker searches
-  Plain,  // every line through its state's line handler, markers found by plain searches
+  Plain,  // every line through its state's line handler; its marker searches take the
+          // vector width chosen at start-up, as the fast lanes' do
 };
 
 struct RunOptions {

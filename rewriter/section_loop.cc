@@ -27,10 +27,6 @@ std::optional<std::string> readFdNumber(const std::string& path, DurablePlacer& 
   return number;
 }
 
-void dispatchLine(std::string_view& line, OutputStream& out) {
-  scanHandlers()[static_cast<size_t>(scanContext.state)].line(line, out);
-}
-
 namespace {
 
 // The section's last line outlives the reader's buffer: the header line of the next section

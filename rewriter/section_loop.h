@@ -22,9 +22,6 @@ std::optional<std::string> readFdNumber(const std::string& path, DurablePlacer& 
 // is in the scan context's lineBuffer and the held line has bytes of its own.
 SectionResult scanSection(LineReader& in, OutputStream& out);
 
-// Hands one line to the line handler of the current state.
-void dispatchLine(std::string_view& line, OutputStream& out);
-
 // Writes the section's header line with the generator name and version, and starts the
 // section: its counters go back to zero.
 void writeHeaderLine(std::string_view line, OutputStream& out);

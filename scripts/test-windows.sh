@@ -23,6 +23,19 @@ if [ "$contents" != "$expected" ]; then
 fi
 echo "ok   windows ZIP $(basename "$zip"): $contents"
 
+# The manual as cmd's `type` shows it: ASCII only, every line ended by CR LF, and no word
+# split across two lines by a hyphen.
+manual=$folder/TarvexCov.txt
+problems=""
+LC_ALL=C grep -qP '[^\x00-\x7f]' "$manual" && problems+=" non-ASCII bytes;"
+LC_ALL=C grep -qP '(^|[^\r])$' "$manual" && problems+=" a line not ended by CR LF;"
+LC_ALL=C grep -qP '[A-Za-z]-\r$' "$manual" && problems+=" a word hyphenated at a line end;"
+if [ -n "$problems" ]; then
+  echo "FAIL windows manual TarvexCov.txt:$problems"
+  exit 1
+fi
+echo "ok   windows manual TarvexCov.txt: ASCII, CR LF, no hyphenated words"
+
 # A fresh wine prefix of our own, and its wine server ended with it.
 export WINEDEBUG=-all
 WINEPREFIX=$(mktemp -d)

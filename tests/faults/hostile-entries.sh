@@ -67,8 +67,8 @@ run_bounded in out "$version"
   done
   echo "TarvexCov: 2 FDC Files updated"; } > expected
 expect_status 2
-expect_diagnostics "in/Pipe.fdc: Invalid argument" "in/Random.fdc: Invalid argument" \
-                   "in/Zero.fdc: Invalid argument"
+expect_diagnostics "in/Pipe.fdc: not a regular file" "in/Random.fdc: not a regular file" \
+                   "in/Zero.fdc: not a regular file"
 expect_stdout
 expect_input_unchanged Door.fdc Lamp.fdc
 expect_regular out/Door.fdc out/Lamp.fdc

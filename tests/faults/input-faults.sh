@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Faults on the input side: an input file that cannot be opened, a read-only input folder
-# (no report), one that cannot be listed, an input whose reading fails, and folders named
-# like FDC files. The first and the third also run with --strict.
+# (no report), one that cannot be listed, one listed without descriptors left, an input whose
+# reading fails, and folders named like FDC files. The first three also run with --strict.
 # input-faults.sh TOOL
 source "$(dirname "$0")/lib.sh"
 
@@ -50,6 +50,10 @@ make_previous Door.fdc
 give_to_unprivileged
 chmod 555 in
 run_tool_unprivileged in out "$version"
+# A strict run counts the missing report as a failure, converting the same files.
+make_previous Door.fdc && rm -f out/Lamp.fdc
+expect_strict_rerun 1 "the report could not be created or placed" \
+  env HOME="$PWD" "${unprivileged[@]}" "$tool" --strict in out "$version"
 chmod 755 in
 cp "$reference/stdout" expected
 expect_status 2
@@ -79,6 +83,31 @@ expect_stdout
 expect_input_unchanged Door.fdc
 [ "$(ls -A in)" = Door.fdc ] || fail "in/ holds $(ls -A in)"
 expect_previous Door.fdc
+
+# Out of descriptors while listing the input folder: message 7 as for an empty folder, but a
+# strict run tells the system's reason, not that no FDC file was found. The limits tried
+# start below what the tool needs to start, so that whatever it holds open before the
+# listing, one of them leaves the listing without a descriptor.
+begin_case input-folder-listed-without-descriptors
+make_input Door.fdc
+{ run_header in out
+  echo "TarvexCov: No FDC file found in in !"
+  echo "TarvexCov: 0 FDC Files updated"; } > expected
+listedWithout=0
+for limit in 4 5 6 7 8 9 10; do
+  rm -rf out in/tvxcovstat.cov && mkdir out
+  (ulimit -n "$limit"; HOME=$PWD exec "$tool" --strict in out "$version") > stdout 2> stderr
+  status=$?
+  # Only a run that reached the listing and found nothing is this case.
+  grep -q "No FDC file found" stdout || continue
+  listedWithout=$((listedWithout + 1))
+  expect_status 2
+  expect_diagnostics "input folder in cannot be listed: Too many open files"
+  expect_stdout
+  [ -z "$(ls -A out)" ] || fail "out/ holds $(ls -A out)"
+done
+[ "$listedWithout" -gt 0 ] || fail "no limit from 4 to 10 left the listing without a descriptor"
+expect_input_unchanged Door.fdc
 
 # Reading /proc/self/mem from its start fails with an I/O error: a read error on a file that
 # opened fine. The output made so far is dropped; the previous one stays.

@@ -102,10 +102,10 @@ wait "$pid" 2> /dev/null; status=$?
 wait "$reader"
 expect_cleaned_up 15
 
-# A second signal ends the run at once, before its clean-up: both come while the run is
-# stopped, SIGINT is taken first, and SIGTERM then ends the process by its default action. The
-# outputs are still the previous or the complete new ones; its working files may be left, as
-# after any sudden end.
+# A second signal ends the run at once, before its clean-up, yet removes the temporary,
+# working and report working files the run holds: both come while the run is stopped, so the
+# handler of one runs inside the other's, and the signal taken second ends the process. The
+# outputs are still the previous or the complete new ones.
 begin_case second-signal
 start_run
 wait_for_waiting_outputs
@@ -115,8 +115,8 @@ kill -TERM "$pid"
 kill -CONT "$pid"
 wait "$pid" 2> /dev/null; status=$?
 case $status in 130 | 143) ;; *) fail "exit status $status, expected 130 or 143" ;; esac
-# The report's working file, there from the first file on, is what a clean-up removes.
-[ -e in/tvxcovsync.cov ] || fail "the run cleaned up: the second signal did not end it at once"
+expect_no_working_files in out
+[ -e in/tvxcovstat.cov ] && fail "a report was placed"
 expect_outputs_whole
 
 # Interrupted in the middle of one big section, while its input is read ahead and its

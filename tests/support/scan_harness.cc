@@ -8,6 +8,7 @@
 #include "rewriter/line_reader.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/record_templates.h"
+#include "rewriter/scan_handlers.h"
 
 void startScan(MarkerDialect dialect, ScanState state, const char* capsuleName) {
   scanContext = ScanContext();
@@ -25,7 +26,8 @@ std::string feedLines(const std::vector<std::string>& lines) {
   openMemoryOutput(out);
   for (const std::string& text : lines) {
     std::string_view line = text;
-    dispatchLine(line, out.stream);
+    // Straight to the current state's line handler, as the plain scan hands each line.
+    scanHandlers()[static_cast<size_t>(scanContext.state)].line(line, out.stream);
     // As at the end of a section: the line as its handler left it is kept, and the held
     // line gets bytes of its own before `text` goes.
     scanContext.lineBuffer.assign(line);

@@ -2,10 +2,10 @@
 # Cases that only Windows has, run with the Windows build under wine: wine-cases.sh TOOL.exe
 # EXAMPLES_DIR [ZIP]. Directory arguments that end in a backslash, names holding "%", one
 # folder reached by two paths, names whose 8.3 short name matches "*.fdc", and the full 32-bit
-# exit code (a count above 255, and -1 for a rejected version). Only a Windows program sees
-# that code, so it is read through cmd's ERRORLEVEL; wine hands the Linux side its low 8 bits
-# (300 arrives as 44, -1 as 255). With the ZIP: the messages in the user's language, from the
-# catalogue the ZIP holds.
+# exit code (a count above 255, -1 for a rejected version, 0 for --strict after the
+# folders). Only a Windows program sees that code, so it is read through cmd's ERRORLEVEL;
+# wine hands the Linux side its low 8 bits (300 arrives as 44, -1 as 255). With the ZIP: the
+# messages in the user's language, from the catalogue the ZIP holds.
 # Needs wine; WINEPREFIX and WINEDEBUG are taken from the caller.
 set -uo pipefail
 tool=$(realpath "$1")
@@ -306,6 +306,12 @@ run_exit_code "300 files updated: exit code 300" 6.5.341.0 300 \
   "TarvexCov: 300 FDC Files updated" 300
 run_exit_code "rejected version: exit code -1" 6.5.103.0 -1 \
   "TarvexCov: Bad Version Number (6.5.104.y expected)" 3
+# Options after the folders, as cmd users type them: the full count gives way to the strict
+# status; a version that starts with a dash and a digit is no option, and is rejected.
+run_exit_code "--strict after the arguments: exit code 0, not 300" "6.5.341.0 --strict -j 4" 0 \
+  "TarvexCov: 300 FDC Files updated" 300
+run_exit_code "a version -6.5.341.0 is no option: exit code -1" -6.5.341.0 -1 \
+  "TarvexCov: Bad Version Number (6.5.x.y expected)" 3
 if [ -n "$zip" ]; then
   run_language "LANG=fr_FR.UTF-8: French messages in the ANSI code page" fr shipped \
     LANG=fr_FR.UTF-8

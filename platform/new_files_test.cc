@@ -1,0 +1,123 @@
+// Files the tool creates: whatever holds the name is removed first only where the folder is
+// the run's alone; elsewhere the name stays the other program's and the creation fails. The
+// names held are what an end at once removes: created files until they are let go, never
+// a name the tool found taken. The report follows the same rule in its folder.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "driver/message_queue.h"
+#include "driver/report_file.h"
+#include "platform/platform.h"
+#include "rewriter/durable_placement.h"
+#include "tests/support/scratch_files.h"
+
+namespace {
+
+struct Scratch {
+  ~Scratch() {
+    setLeftoverRemoval(true, true);
+    std::filesystem::remove_all(dir);
+  }
+  std::string path(const char* name) const { return dir + "/" + name; }
+  const std::string dir = makeScratchDir();
+};
+
+TEST(NewFiles, ATakenNameIsRemovedOnlyWhereTheFolderIsTheRunsAlone) {
+  struct Case {
+    bool removable;
+    bool created;
+    const char* left;  // what the name holds afterwards
+  };
+  const Case cases[] = {{true, true, "new"}, {false, false, "another run's"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removable ? "folder held" : "folder not held");
+    Scratch scratch;
+    const std::string name = scratch.path("Door.fd_");
+    writeFile(name, "another run's");
+    setLeftoverRemoval(true, c.removable);
+    FILE* file = createTemporaryFile(name);
+    EXPECT_EQ(file != nullptr, c.created);
+    if (file == nullptr) {
+      EXPECT_EQ(errno, EEXIST);
+    } else {
+      std::fputs("new", file);
+      std::fclose(file);
+      releaseHeldName(name);
+    }
+    EXPECT_EQ(readFile(name), c.left);
+  }
+}
+
+TEST(NewFiles, AnEndAtOnceRemovesTheHeldNamesOnly) {
+  Scratch scratch;
+  const std::string held = scratch.path("Door.fd~");
+  const std::string letGo = scratch.path("Lamp.fd~");
+  const std::string taken = scratch.path("Fan.fd~");
+  writeFile(taken, "another run's");
+  setLeftoverRemoval(true, false);
+  FILE* a = createWorkingFile(held);
+  FILE* b = createWorkingFile(letGo);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(createWorkingFile(taken), nullptr);
+  std::fclose(a);
+  std::fclose(b);
+  releaseHeldName(letGo);
+  removeHeldNames();
+  EXPECT_EQ(filesIn(scratch.dir), (std::vector<std::string>{"Fan.fd~", "Lamp.fd~"}));
+  EXPECT_EQ(readFile(taken), "another run's");
+}
+
+// A report whose working name another run holds is not made; the other run's file stays, and
+// so does a final report. Where the folder is the run's alone, a leftover goes and the report
+// takes its final name, its working name then free.
+TEST(NewFiles, TheReportsWorkingNameFollowsTheSameRule) {
+  for (const bool removable : {true, false}) {
+    SCOPED_TRACE(removable ? "folder held" : "folder not held");
+    Scratch scratch;
+    writeFile(scratch.path("tvxcovsync.cov"), "another run's");
+    setLeftoverRemoval(removable, true);
+    ReportFile report;
+    MessageQueue messages(report);
+    DurablePlacer placer(messages);
+    report.open(scratch.dir, placer);
+    EXPECT_EQ(report.isOpen(), removable);
+    report.write("summary");
+    report.close();
+    if (removable) {
+      EXPECT_EQ(filesIn(scratch.dir), std::vector<std::string>{"tvxcovstat.cov"});
+      EXPECT_EQ(readFile(scratch.path("tvxcovstat.cov")), "summary");
+    } else {
+      EXPECT_EQ(filesIn(scratch.dir), std::vector<std::string>{"tvxcovsync.cov"});
+      EXPECT_EQ(readFile(scratch.path("tvxcovsync.cov")), "another run's");
+    }
+  }
+}
+
+// Another run creates its report under the working name as soon as this run's report has
+// moved away from it: that file is the other run's and stays.
+bool renameThenAnotherRunCreates(const char* from, const char* to) {
+  const bool moved = platformFileHooks.renameNoReplace(from, to);
+  writeFile(from, "another run's");
+  return moved;
+}
+
+TEST(NewFiles, TheWorkingNameFreedByTheReportsMoveIsLeftAlone) {
+  Scratch scratch;
+  ReportFile report;
+  MessageQueue messages(report);
+  DurablePlacer placer(messages);
+  report.open(scratch.dir, placer);
+  report.write("summary");
+  fileHooks.renameNoReplace = renameThenAnotherRunCreates;
+  report.close();
+  fileHooks = platformFileHooks;
+  EXPECT_EQ(readFile(scratch.path("tvxcovstat.cov")), "summary");
+  EXPECT_EQ(readFile(scratch.path("tvxcovsync.cov")), "another run's");
+}
+
+}  // namespace
