@@ -1,8 +1,8 @@
 // The read-ahead thread: one read at a time into the spare buffer, handed over under a lock.
 #include "rewriter/read_ahead.h"
 
-#include "platform/file_io.h"
 #include "platform/platform.h"
+#include "platform/stdio_calls.h"
 
 ReadAhead::ReadAhead(FILE* file, size_t size)
     : file_(file), size_(size), next_(new char[size]), thread_(&ReadAhead::serve, this) {}
@@ -19,7 +19,6 @@ ReadAhead::~ReadAhead() {
 long ReadAhead::take(std::unique_ptr<char[]>& buffer) {
   std::unique_lock<std::mutex> hold(lock_);
   changed_.wait(hold, [this] { return !reading_; });
-  if (interrupted_) throw RunInterrupted();
   const long n = result_;
   // Past the end or an error there is nothing more to read.
   if (n <= 0) return n;
@@ -38,17 +37,11 @@ void ReadAhead::serve() {
     if (quit_) return;
     char* const into = next_.get();
     hold.unlock();
-    long n;
-    bool interrupted = false;
-    try {
-      n = fileHooks.read(file_, into, size_);
-    } catch (const RunInterrupted&) {
-      n = -1;
-      interrupted = true;
-    }
+    // The platform's read (the reader reads ahead only when the hooks are its own), but not
+    // its look for an interrupt: that is the scan's thread's, where the signal is noted.
+    const long n = stdioReadBytes(file_, into, size_);
     hold.lock();
     result_ = n;
-    interrupted_ = interrupted;
     reading_ = false;
     changed_.notify_all();
   }

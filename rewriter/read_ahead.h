@@ -22,8 +22,7 @@ class ReadAhead {
 
   // Waits for the buffer read ahead, gives it in `buffer` (of `size` bytes) in exchange for
   // the one passed in, and starts reading the next into that. Returns the count read, 0 at
-  // the end of the file, -1 after a read error; an interrupt that the read noticed is thrown
-  // here.
+  // the end of the file, -1 after a read error.
   long take(std::unique_ptr<char[]>& buffer);
 
  private:
@@ -36,7 +35,6 @@ class ReadAhead {
   std::condition_variable changed_;
   bool reading_ = true;  // a read into next_ is asked for or under way
   bool quit_ = false;
-  bool interrupted_ = false;
   long result_ = 0;
   std::thread thread_;  // last: it starts once everything above is set
 };
