@@ -3,8 +3,9 @@
 //   stream     each file read once and written once to a new file, one fdatasync, a rename;
 //   two-pass   each file read once and written to a spill file, then copied into a second
 //              new file by the system with a few bytes written in between (where a deferred
-//              section's records go), one fdatasync of that file, a rename, the spill removed.
-// The folder is synced once after the renames, as a run does.
+//              section's records go), the spill removed, one fdatasync of that file, a rename.
+// As the durable copy does, every file is written first and then each is synced, which lets
+// the disk take many small files at once; then come the renames and one sync of the folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,21 +72,26 @@ void copyRange(int from, off_t offset, size_t length, int to, const std::string&
   }
 }
 
-void finish(int fd, const std::string& from, const std::string& to) {
-  if (fdatasync(fd) != 0 || close(fd) != 0) fail(from);
-  if (std::rename(from.c_str(), to.c_str()) != 0) fail(to);
+void closeFile(int fd, const std::string& path) {
+  if (close(fd) != 0) fail(path);
 }
 
-void stream(const std::string& in, const std::string& out) {
-  const std::string work = out + "~";
+// Makes the written file durable, from a descriptor of its own: the files are written first
+// and closed, so that a folder of any size stays within the descriptor limit.
+void syncFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || fdatasync(fd) != 0) fail(path);
+  closeFile(fd, path);
+}
+
+void stream(const std::string& in, const std::string& work) {
   const int fd = createNew(work);
   pour(in, fd, work, kWriteSize);
-  finish(fd, work, out);
+  closeFile(fd, work);
 }
 
-void twoPass(const std::string& in, const std::string& out) {
-  const std::string spillPath = out + "_";
-  const std::string work = out + "~";
+void twoPass(const std::string& in, const std::string& work) {
+  const std::string spillPath = work + "_";
   const int spill = open(spillPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (spill < 0) fail(spillPath);
   pour(in, spill, spillPath, kSpillSize);
@@ -98,8 +104,8 @@ void twoPass(const std::string& in, const std::string& out) {
   static const char records[] = "STATE records stand here\n";
   writeAll(fd, records, sizeof records - 1, work);
   copyRange(spill, static_cast<off_t>(head), size - head, fd, work);
-  finish(fd, work, out);
-  close(spill);
+  closeFile(fd, work);
+  closeFile(spill, spillPath);
   if (unlink(spillPath.c_str()) != 0) fail(spillPath);
 }
 
@@ -118,12 +124,16 @@ int main(int argc, char** argv) {
   std::sort(names.begin(), names.end());
   const std::string in = argv[2];
   const std::string out = argv[3];
+  const auto workPath = [&](const std::string& name) { return out + "/" + name + "~"; };
   for (const std::string& name : names) {
     if (two)
-      twoPass(in + "/" + name, out + "/" + name);
+      twoPass(in + "/" + name, workPath(name));
     else
-      stream(in + "/" + name, out + "/" + name);
+      stream(in + "/" + name, workPath(name));
   }
+  for (const std::string& name : names) syncFile(workPath(name));
+  for (const std::string& name : names)
+    if (std::rename(workPath(name).c_str(), (out + "/" + name).c_str()) != 0) fail(name);
   const int dir = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || fsync(dir) != 0) fail(out);
   close(dir);

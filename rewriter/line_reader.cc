@@ -14,7 +14,7 @@ namespace {
 // A file read in this many full buffers is long enough to be read ahead, in buffers this
 // many times larger: each hand-over between the threads then carries a lot.
 constexpr size_t kReadsBeforeReadingAhead = 64;
-constexpr size_t kReadAheadScale = 16;
+constexpr size_t kReadAheadScale = 4;
 
 // Starts reading ahead, at a refill (the buffer's bytes are of no more use), unless a test
 // replaced the reads (they are then its own, made on the scan's thread) or no thread can be
