@@ -37,5 +37,11 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # The dependencies are those that dpkg-shlibdeps reads from the binary (Qt Core, libstdc++...).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The arm64 cross build (scripts/package-arm64.sh): an arm64 package, whose dependencies
+  # dpkg-shlibdeps reads from the unpacked arm64 packages of the libraries it links.
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${TARVEXCOV_ARM64_SHLIBS_DIRS})
+  endif()
 endif()
 include(CPack)

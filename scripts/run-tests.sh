@@ -11,6 +11,7 @@ steps=(
   "plain build|bash scripts/build.sh -DCMAKE_CXX_FLAGS=-Werror"
   "test suite, plain build|ctest --test-dir build --output-on-failure -j $(nproc)"
   "Debian package|bash scripts/test-package.sh"
+  "arm64 package under qemu|bash scripts/test-arm64.sh"
   "Windows ZIP under wine|bash scripts/test-windows.sh"
   # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and under
   # ThreadSanitizer.

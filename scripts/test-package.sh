@@ -29,17 +29,7 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 130" INT TERM
 
-passed=0
-failed=0
-# One named check: ok when the problems it was given are none.
-check() {
-  local name=$1; shift
-  if [ $# -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok   $name"
-  else
-    failed=$((failed + 1)); echo "FAIL $name"; printf '  %s\n' "$@"
-  fi
-}
+source tests/install/package-checks.sh
 
 # make_package BUILD_DIR: the package of that build folder, in BUILD_DIR/package.
 make_package() {
@@ -52,14 +42,7 @@ deb=$(make_package "$build")
 installed_files=(bin/TarvexCov lib/locale/tarvexcov_fr.qm share/man/man1/TarvexCov.1.gz
                  share/doc/tarvexcov/copyright share/doc/tarvexcov/changelog.gz)
 
-# Every error and warning fails, and so do the information tags of a binary built without
-# Debian's hardening or stripping. lintian refuses nothing to root but says it is not advised.
-lintian --display-info "$deb" > "$work/lintian" 2>&1 || true
-tags=$(grep -v '^running with root privileges' "$work/lintian" || true)
-printf '%s\n' "${tags:-(no tags)}" | sed 's/^/  lintian: /'
-problems=()
-while IFS= read -r line; do problems+=("$line"); done < <(
-  grep -E '^[EW]: |hardening-no-|binary-has-unneeded-section' "$work/lintian" || true)
+lintian_problems "$deb" "$work/lintian"
 check "lintian finds no error, no warning and no unhardened or unstripped binary" "${problems[@]}"
 
 # Two builds of this commit from fresh build folders at other depths: the same package, byte
@@ -79,12 +62,7 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/nul
 fi
 check "two fresh builds give the same package, dated by the last commit" "${problems[@]}"
 
-# The dependencies are computed from the binary, so Qt Core and the C library are among them.
-problems=()
-depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libqt6core6; do
-  [[ $depends == *"$lib"* ]] || problems+=("Depends lacks $lib: $depends")
-done
+depends_problems "$deb"
 check "package $(basename "$deb") depends on: $depends" "${problems[@]}"
 
 if package_present; then
@@ -102,30 +80,10 @@ done
   problems+=("man does not find TarvexCov(1)")
 check "package installs binary, catalogue, manual page, copyright and changelog under $prefix" "${problems[@]}"
 
-# The French lines expected for the "analysing" and the total lines of an English stdout.
-french() {
-  sed -n -e 's/^TarvexCov: analysing \(.*\)$/TarvexCov : analyse de \1/p' \
-         -e 's/^TarvexCov: \([0-9]*\) FDC Files updated$/TarvexCov : \1 fichiers FDC mis à jour/p'
-}
+# Only the installed tool is on the PATH the examples run with.
 for example in examples/*/; do
   example=${example%/}
-  run=$work/$(basename "$example")
-  version=$(head -n 1 "$example/version")
-  mkdir -p "$run/out" && cp -r "$example/in" "$run/in"
-  # Only the installed tool is on this PATH, and only the package's prefix tells the catalogue.
-  status=0
-  (cd "$run" && env -i PATH=/usr/bin:/bin KELDRADIR="$prefix" LANG=fr_FR.UTF-8 \
-     TarvexCov in out "$version" > stdout 2> stderr) || status=$?
-  problems=()
-  [ "$status" = "$(cat "$example/expected/status")" ] ||
-    problems+=("exit status $status, expected $(cat "$example/expected/status")")
-  french < "$example/expected/stdout" > "$run/french-expected"
-  grep -E '^TarvexCov : (analyse de |[0-9]+ fichiers FDC mis à jour$)' "$run/stdout" \
-    > "$run/french" || true
-  cmp -s "$run/french-expected" "$run/french" ||
-    problems+=("French lines differ:" "$(diff "$run/french-expected" "$run/french" || true)")
-  [ -s "$run/stderr" ] && problems+=("standard error: $(head -n 3 "$run/stderr")")
-  diff -r "$example/expected/out" "$run/out" > /dev/null || problems+=("output folder differs")
+  french_example_problems "$example" "$work/$(basename "$example")" "$prefix" TarvexCov
   check "installed TarvexCov in French on $example" "${problems[@]}"
 done
 

@@ -48,7 +48,8 @@ namespace avx2Kernels {
 }  // namespace avx2Kernels
 #endif
 
-// A lane's row of the dispatch table: its out-of-line searches, for the key set Keys.
+// A lane's out-of-line searches for one byte and its line-feed words; with its search for the
+// key set Keys, its row of the dispatch table.
 struct LaneSearches {
   size_t (*byteOffset)(const char* data, size_t length, char byte);
   size_t (*lastByteOffset)(const char* data, size_t length, char byte);

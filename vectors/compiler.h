@@ -66,8 +66,10 @@
 #define TARVEXCOV_AVX2_CODE
 #endif
 
-// 16-byte steps on arm64: every AArch64 processor has NEON (Advanced SIMD).
-#if defined(__ARM_NEON) && (defined(__aarch64__) || defined(_M_ARM64))
+// 16-byte steps on arm64: every AArch64 processor has NEON (Advanced SIMD). Little-endian
+// only: the match masks and short loads take the first byte as the lowest.
+#if defined(__ARM_NEON) && (defined(__aarch64__) || defined(_M_ARM64)) && \
+    !defined(__ARM_BIG_ENDIAN)
 #define TARVEXCOV_NEON 1
 #else
 #define TARVEXCOV_NEON 0
