@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -122,6 +123,45 @@ TEST(LineReader, ReadingAheadGivesTheSamePieces) {
   }
   runOptions.readBufferSize = size;
 }
+
+#if defined(__GLIBC__)
+// A read error while reading ahead is the reader's, with the error's number: the message
+// that tells it names the system's reason.
+TEST(LineReader, ReadErrorWhileReadingAheadKeepsItsReason) {
+  struct Source {
+    size_t left = 8 << 20;  // bytes of lines before the read fails: past the read-ahead start
+  };
+  cookie_io_functions_t calls = {};
+  calls.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+    Source& source = *static_cast<Source*>(cookie);
+    if (source.left == 0) {
+      errno = ENOSPC;  // any reason other than the ones a scan may leave behind
+      return -1;
+    }
+    const size_t n = size < source.left ? size : source.left;
+    std::memset(buffer, 'x', n);
+    for (size_t i = 63; i < n; i += 64) buffer[i] = '\n';
+    source.left -= n;
+    return static_cast<ssize_t>(n);
+  };
+  Source source;
+  FILE* file = fopencookie(&source, "r", calls);
+  ASSERT_NE(file, nullptr);
+  LineReader reader;
+  reader.mayReadAhead = true;
+  startReading(reader, file);
+  std::string_view line;
+  size_t bytes = 0;
+  while (readLinePiece(reader, line)) bytes += line.size();
+  const int error = errno;
+  EXPECT_NE(reader.ahead, nullptr);
+  EXPECT_TRUE(reader.failed);
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(bytes, size_t{8} << 20);
+  stopReading(reader);
+  std::fclose(file);
+}
+#endif
 
 TEST(LineReader, SplitsIntoPieces) {
   const std::string longLine(15000, 'x');

@@ -22,7 +22,7 @@ class ReadAhead {
 
   // Waits for the buffer read ahead, gives it in `buffer` (of `size` bytes) in exchange for
   // the one passed in, and starts reading the next into that. Returns the count read, 0 at
-  // the end of the file, -1 after a read error.
+  // the end of the file, -1 after a read error (with errno set as the read set it).
   long take(std::unique_ptr<char[]>& buffer);
 
  private:
@@ -36,5 +36,6 @@ class ReadAhead {
   bool reading_ = true;  // a read into next_ is asked for or under way
   bool quit_ = false;
   long result_ = 0;
+  int error_ = 0;  // errno of a read that failed
   std::thread thread_;  // last: it starts once everything above is set
 };
