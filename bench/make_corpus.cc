@@ -16,6 +16,7 @@ constexpr uint64_t kMiB = 1 << 20;
   std::fputs(
       "usage: make-corpus folder   DIALECT MODE MIB  DIR   realistic files, about MIB MiB in all\n"
       "       make-corpus files    DIALECT MODE N    DIR   N small files\n"
+      "       make-corpus section  DIALECT MODE MIB  DIR   one file of one section of MIB MiB\n"
       "       make-corpus big      DIALECT MODE MIB N DIR  N files of one section of MIB MiB\n"
       "       make-corpus states   DIALECT N DIR           one section, N distinct states\n"
       "       make-corpus transitions DIALECT N DIR        one section, N distinct transitions\n"
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
     std::puts(versionOf(w.dialect));
     return 0;
   }
-  const bool withMode = command == "folder" || command == "files";
+  const bool withMode = command == "folder" || command == "files" || command == "section";
   const bool stress = command == "states" || command == "transitions" || command == "chains";
   const bool big = command == "big" && argc == 7;
   if (!(withMode && argc == 6) && !(stress && argc == 5) && !big) usage();
@@ -175,6 +176,8 @@ int main(int argc, char** argv) {
     writeBigFiles(w, dir, parseMode(argv[3]), parseCount(argv[4]) * kMiB, parseCount(argv[5]));
   else if (command == "files")
     writeSmallFiles(w, dir, parseMode(argv[3]), parseCount(argv[4]));
+  else if (command == "section")
+    writeOneSectionFile(w, dir, 1, parseMode(argv[3]), parseCount(argv[4]) * kMiB);
   else
     writeStress(w, dir, command, parseCount(argv[3]));
   return 0;

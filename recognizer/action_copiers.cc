@@ -31,10 +31,11 @@ void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMa
     }
     writeWithBlankedMarker(line, marker, out);
   }
-  if (endsNode(line)) {
-    // A node that ends with its branch gets an empty line after it; the end of the coverage
-    // model gets none.
-    if (holds(line, NodeEndKeyed)) writeBytes(out, "\n");
+  // A node that ends with its branch gets an empty line after it; the end of the coverage
+  // model gets none.
+  const bool branchEnds = holds(line, NodeEndKeyed);
+  if (branchEnds || holds(line, CoverageModelEndKeyed)) {
+    if (branchEnds) writeBytes(out, "\n");
     ctx.state = ScanState::Body;
     ctx.heldLine.view = std::string_view();
   }

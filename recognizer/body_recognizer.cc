@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "recognizer/branch_binder.h"
+#include "recognizer/quoted_tags.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
 #include "rewriter/record_templates.h"
@@ -22,22 +23,17 @@ bool anyElementPending() {
 // Every marker line of each syntax holds the model-element marker; most body lines hold
 // none, so it is looked for once, first. The marker tags begin with it, so none stands
 // before its first place.
-bool isTransitionMarkerLine(std::string_view line, size_t modelMarker) {
+bool isTransitionMarkerLine(const QuotedTagPlaces& tags, size_t modelMarker) {
   if (modelMarker == std::string_view::npos) return false;
-  if (scanContext.dialect == MarkerDialect::ElementMarkers) {
-    static constexpr const Marker* kTags[] = {&TransitionMarkerKeyed, &ChoicePointMarkerKeyed};
-    size_t found[2];
-    findMarkers(line, kTags, 2, found);
-    return found[0] != std::string_view::npos || found[1] != std::string_view::npos;
-  }
-  return holds(line, ClassifierKeyed) &&
-         (holds(line, TransitionKeyed) || holds(line, ChoicePointKeyed));
+  if (scanContext.dialect == MarkerDialect::ElementMarkers)
+    return tags.found(QuotedTransitionMarker) || tags.found(QuotedChoicePointMarker);
+  return tags.found(QuotedClassifier) &&
+         (tags.found(QuotedTransition) || tags.found(QuotedChoicePoint));
 }
 
-bool isElementMarkerLine(std::string_view line, size_t modelMarker) {
+bool isElementMarkerLine(const QuotedTagPlaces& tags, size_t modelMarker) {
   if (modelMarker == std::string_view::npos) return false;
-  return scanContext.dialect == MarkerDialect::ElementMarkers ||
-         holds(line, ClassifierKeyed);
+  return scanContext.dialect == MarkerDialect::ElementMarkers || tags.found(QuotedClassifier);
 }
 
 // Writes the section's CAPSULE record unless it has one. A line given for it names the
@@ -56,13 +52,12 @@ void ensureCapsuleRecord(OutputStream& out, std::string_view* classifierLine = n
 
 // Transition, choice point or guard: named, counted, listed, and handed to the binder.
 // Returns false when the name has no closing apostrophe and the line is to be kept.
-bool startTransition(std::string_view& line, OutputStream& out) {
+bool startTransition(std::string_view& line, const QuotedTagPlaces& tags, OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out);
-  size_t tag = findMarker(line, TransitionKeyed);
-  size_t nameStart = tag != std::string_view::npos
-                         ? tag + TransitionTag.size()
-                         : findMarker(line, ChoicePointKeyed) + ChoicePointTag.size();
+  size_t nameStart = tags.found(QuotedTransition)
+                         ? tags.at[QuotedTransition] + TransitionTag.size()
+                         : tags.at[QuotedChoicePoint] + ChoicePointTag.size();
   size_t nameEnd = line.find('\'', nameStart);
   if (nameEnd == std::string_view::npos) return false;
   line = line.substr(0, nameEnd);
@@ -72,10 +67,10 @@ bool startTransition(std::string_view& line, OutputStream& out) {
   ctx.pendingName.append(name.substr(0, kMaxPendingName));
   ctx.branchBound = false;
   // The kind is decided on the line as cut: a guard tag behind the name is not seen.
-  if (holds(line, GuardKeyed)) {
+  if (tags.foundBefore(QuotedGuard, nameEnd)) {
     ctx.pendingKind = PendingGuard;
     ++ctx.guardCount;
-  } else if (holds(line, TransitionKeyed)) {
+  } else if (tags.foundBefore(QuotedTransition, nameEnd)) {
     ctx.pendingKind = PendingTransition;
     ++ctx.transitionCount;
   } else {
@@ -88,32 +83,31 @@ bool startTransition(std::string_view& line, OutputStream& out) {
 }
 
 struct ElementTag {
-  Marker tag;
+  QuotedTag tag;
   ElementKind kind;
   bool stateFlag, operationFlag, entryFlag, exitFlag;
 };
 
 constexpr ElementTag kElementTags[] = {
-    {ExitKeyed, ElementKind::Exit, true, false, false, true},
-    {EnterKeyed, ElementKind::Enter, true, false, true, false},
-    {StateKeyed, ElementKind::State, true, false, false, false},
-    {OperationKeyed, ElementKind::Operation, false, true, false, false},
+    {QuotedExit, ElementKind::Exit, true, false, false, true},
+    {QuotedEnter, ElementKind::Enter, true, false, true, false},
+    {QuotedState, ElementKind::State, true, false, false, false},
+    {QuotedOperation, ElementKind::Operation, false, true, false, false},
 };
 
 // State, entry action, exit action, operation: a fresh pending element per tag present.
-void startPendingElement(std::string_view& line, OutputStream& out) {
+void startPendingElement(std::string_view& line, const QuotedTagPlaces& tags,
+                         OutputStream& out) {
   ScanContext& ctx = scanContext;
   ensureCapsuleRecord(out, &line);
-  static constexpr const Marker* kTags[] = {&kElementTags[0].tag, &kElementTags[1].tag,
-                                            &kElementTags[2].tag, &kElementTags[3].tag};
   size_t found[4];
-  findMarkers(line, kTags, 4, found);
+  for (int i = 0; i < 4; ++i) found[i] = tags.at[kElementTags[i].tag];
   size_t first = std::string_view::npos;
   for (int i = 0; i < 4; ++i)
     if (found[i] != std::string_view::npos && first == std::string_view::npos) first = i;
   if (found[3] != std::string_view::npos) ctx.operationMarkerSeen = true;
   if (first == std::string_view::npos) return;
-  const size_t nameStart = found[first] + kElementTags[first].tag.text.size();
+  const size_t nameStart = found[first] + kQuotedTagTexts[kElementTags[first].tag].size();
   const size_t nameEnd = line.find('\'', nameStart);
   if (nameEnd == std::string_view::npos) return;
   line = line.substr(0, nameEnd);
@@ -138,13 +132,12 @@ void startPendingElement(std::string_view& line, OutputStream& out) {
 
 // A METHOD record, then the branch line that bound it; its body is copied next. Inline, so
 // that each kind's record is filled from its own template.
-TARVEXCOV_ALWAYS_INLINE void writeMethodRecord(const RecordTemplate& record,
-                                               const std::string& name,
-                                               std::string_view line,
+template <const RecordTemplate& Record>
+TARVEXCOV_ALWAYS_INLINE void writeMethodRecord(const std::string& name, std::string_view line,
                                                uint64_t& count, ScanState copyState,
                                                OutputStream& out) {
   ++count;
-  writeRecord(out, record, {name, scanContext.capsuleName, name, name});
+  writeRecord<Record>(out, name, scanContext.capsuleName, name, name);
   writeBytes(out, line);
   scanContext.state = copyState;
 }
@@ -163,43 +156,43 @@ void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) 
     ModelElement& pending = *ctx.pendingElement;
     pending.branchId = id;
     // The first element of a name stands for the state; a later one of another kind is
-    // bound and counted but not listed.
-    const ModelElement* first = findElement(ctx.stateList, pending.name);
-    if (first == nullptr || first->kind == pending.kind) {
-      if (ctx.inlineStateCount != 0) {
-        writeRecord(out, StateRecord, {pending.name, id, pending.name});
-        ++ctx.inlineStateCount;
-      }
-      // A copy: the pending element still names the records written below.
-      appendElement(ctx.stateList, ModelElement(pending));
+    // bound and counted but not listed. A copy is listed: the pending element still names
+    // the records written below.
+    if (appendUnlessOtherKind(ctx.stateList, pending) && ctx.inlineStateCount != 0) {
+      writeRecord<StateRecord>(out, pending.name, id, pending.name);
+      ++ctx.inlineStateCount;
     }
   }
   if (ctx.pendingExitFlag && ctx.pendingElement) {
     ctx.pendingExitFlag = false;
-    writeMethodRecord(ExitActionRecord, ctx.pendingElement->name, line, ctx.exitActionCount,
-                      ScanState::ExitCopy, out);
+    writeMethodRecord<ExitActionRecord>(ctx.pendingElement->name, line, ctx.exitActionCount,
+                                        ScanState::ExitCopy, out);
   }
   if (ctx.pendingEntryFlag && ctx.pendingElement) {
     ctx.pendingEntryFlag = false;
-    writeMethodRecord(EntryActionRecord, ctx.pendingElement->name, line, ctx.entryActionCount,
-                      ScanState::EntryCopy, out);
+    writeMethodRecord<EntryActionRecord>(ctx.pendingElement->name, line,
+                                         ctx.entryActionCount, ScanState::EntryCopy, out);
   }
   if (ctx.pendingOperationFlag && ctx.pendingOperation) {
     ctx.pendingOperationFlag = false;
     if (ctx.operationHasNode)
-      writeMethodRecord(OperationRecord, ctx.pendingOperation->name, line, ctx.operationCount,
-                        ScanState::OperationCopy, out);
+      writeMethodRecord<OperationRecord>(ctx.pendingOperation->name, line,
+                                         ctx.operationCount, ScanState::OperationCopy, out);
   }
 }
 
-// The markers of a body line, looked for in turn.
+// The markers of a body line, looked for in turn; the tags behind a model marker are found
+// by `findTags`.
+template <QuotedTagPlaces (*findTags)(std::string_view)>
 void recognizeMarkedLine(std::string_view& line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   const size_t modelMarker = findMarker(line, ModelMarkerKeyed);
-  if (isTransitionMarkerLine(line, modelMarker)) {
-    if (startTransition(line, out)) return;
-  } else if (isElementMarkerLine(line, modelMarker)) {
-    startPendingElement(line, out);
+  QuotedTagPlaces tags;
+  if (modelMarker != std::string_view::npos) tags = findTags(line);
+  if (isTransitionMarkerLine(tags, modelMarker)) {
+    if (startTransition(line, tags, out)) return;
+  } else if (isElementMarkerLine(tags, modelMarker)) {
+    startPendingElement(line, tags, out);
   } else if (holds(line, InlineChainsKeyed)) {
     ctx.pendingStateFlag = ctx.pendingOperationFlag = false;
     ctx.pendingExitFlag = ctx.pendingEntryFlag = false;
@@ -229,7 +222,12 @@ void noteBodyLineStart(std::string_view line) {
 
 void recognizeBodyLine(std::string_view& line, OutputStream& out) {
   noteBodyLineStart(line);
-  recognizeMarkedLine(line, out);
+  recognizeMarkedLine<searchQuotedTags>(line, out);
+}
+
+void recognizeBodyLineFast(std::string_view& line, OutputStream& out) {
+  noteBodyLineStart(line);
+  recognizeMarkedLine<scanQuotedTags>(line, out);
 }
 
 void holdQuietBodyLine(std::string_view& line, OutputStream&) {

@@ -11,6 +11,9 @@
 // Any body line: every marker is looked for.
 void recognizeBodyLine(std::string_view& line, OutputStream& out);
 
+// The same, the tags of a marker line found together in one pass over its apostrophes.
+void recognizeBodyLineFast(std::string_view& line, OutputStream& out);
+
 // A body line without a trigger byte of the body (BodyKeys): it is held as it is.
 void holdQuietBodyLine(std::string_view& line, OutputStream& out);
 

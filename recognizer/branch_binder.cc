@@ -22,9 +22,8 @@ void writeJump(std::string_view line, size_t comment, int32_t id, OutputStream& 
   const std::string_view text = line;
   size_t textEnd = line.find("*/", semicolon + 1);
   if (textEnd == std::string_view::npos) textEnd = line.size();
-  writeRecord(out, JumpRecord,
-              {id, text.substr(equals + 1, semicolon - equals - 1),
-               text.substr(semicolon + 1, textEnd - semicolon - 1)});
+  writeRecord<JumpRecord>(out, id, text.substr(equals + 1, semicolon - equals - 1),
+                          text.substr(semicolon + 1, textEnd - semicolon - 1));
 }
 
 void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
@@ -35,15 +34,15 @@ void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
   ctx.heldLine.view = std::string_view();
   const std::string& name = ctx.pendingName;
   if (ctx.pendingKind == PendingGuard) {
-    writeRecord(out, GuardRecordHead, {name});
-    if (linked) writeRecord(out, LinkClause, {ctx.capsuleName, name});
-    writeRecord(out, GuardLabel, {name});
+    writeRecord<GuardRecordHead>(out, name);
+    if (linked) writeRecord<LinkClause>(out, ctx.capsuleName, name);
+    writeRecord<GuardLabel>(out, name);
   } else {
     if (ctx.pendingKind == PendingTransition)
-      writeRecord(out, TransitionRecordHead, {name, id, name});
+      writeRecord<TransitionRecordHead>(out, name, id, name);
     else
-      writeRecord(out, ChoicePointRecordHead, {name, id, name});
-    if (linked) writeRecord(out, LinkClause, {ctx.capsuleName, name});
+      writeRecord<ChoicePointRecordHead>(out, name, id, name);
+    if (linked) writeRecord<LinkClause>(out, ctx.capsuleName, name);
     writeBytes(out, RecordHeadEnd);
   }
   if (linked) {
@@ -62,7 +61,15 @@ bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
   if (idStart > line.size()) return false;
   const std::string_view text = line.substr(idStart);
   // A branch id is nearly always digits right behind the mark and a blank after them: the
-  // text read then ends at that blank, the first one.
+  // text read then ends at that blank, the first one. Up to nine digits need no clamping.
+  int32_t value = 0;
+  size_t digits = 0;
+  for (; digits < text.size() && digits < 9 && isDecimalDigit(text[digits]); ++digits)
+    value = value * 10 + (text[digits] - '0');
+  if (digits != 0 && digits < text.size() && text[digits] == ' ') {
+    id = value;
+    return true;
+  }
   if (!text.empty() && isDecimalDigit(text[0])) {
     const DecimalText number = *scanDecimal(text);
     if (number.end < text.size() && text[number.end] == ' ') {

@@ -189,3 +189,40 @@ TEST(BranchBinder, CodeLinesReadTogether) {
                 kLine + "c();\nd();\n}@/BRANCH@@/NODE@\n" + std::string(TreeEnd));
   EXPECT_EQ(result, SectionResult::EndOfInput);
 }
+
+// The id is the decimal value of the text up to the first blank after the mark, clamped to
+// 32 bits; nine digits and a blank are read the short way, anything else the long way.
+TEST(BranchBinder, BranchIds) {
+  struct Case {
+    const char* rest;  // what follows the mark
+    bool read;
+    int32_t id;
+  };
+  const Case cases[] = {
+      {"42 SUM=1@{", true, 42},
+      {"7 ", true, 7},
+      {"123456789 x", true, 123456789},
+      {"1234567890 x", true, 1234567890},
+      {"2147483648 x", true, 2147483647},
+      {"99999999999999 x", true, 2147483647},
+      {"000000000042 x", true, 42},
+      {"-5 x", true, -5},
+      {"+5 x", true, 5},
+      {"12ab x", true, 12},
+      {"x12 x", true, 0},
+      {" 12 x", true, 0},
+      {"42", false, 0},
+      {"42@{", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string line = std::string(BranchMark) + c.rest;
+    int32_t id = -99;
+    EXPECT_EQ(readBranchId(line, 0, id), c.read) << c.rest;
+    if (c.read) {
+      EXPECT_EQ(id, c.id) << c.rest;
+    }
+  }
+  int32_t id = 0;
+  EXPECT_FALSE(readBranchId("@BRANCH MARK=TB I", 0, id));  // the mark is cut short
+}

@@ -71,7 +71,7 @@ void beginChain(const std::string& name, bool announce, OutputStream& out) {
     else
       printRaw(notice);
   }
-  writeRecord(out, ChainTransitionRecord, {name, id, name, ctx.capsuleName, name});
+  writeRecord<ChainTransitionRecord>(out, name, id, name, ctx.capsuleName, name);
 }
 
 // Chain end and block end, the same for both dialects.
@@ -79,7 +79,7 @@ void finishChainLine(std::string_view line, OutputStream& out) {
   ScanContext& ctx = scanContext;
   if (contains(line, ChainEnd)) {
     if (!ctx.chainDuplicate)
-      writeRecord(out, ChainEndRecord, {ctx.chainBranchId.value_or(std::string())});
+      writeRecord<ChainEndRecord>(out, ctx.chainBranchId.value_or(std::string()));
     ctx.heldLine.view = std::string_view();
   }
   if (endsNode(line)) {

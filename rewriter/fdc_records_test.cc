@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/memory_stream.h"
+
 TEST(FdcRecords, DecimalReading) {
   // exact: the whole value as FD numbers are compared; "" when there are no digits.
   struct Case { std::string text; int32_t clamped; std::string exact; size_t end; };
@@ -61,25 +67,45 @@ TEST(FdcRecords, TemplatesInsertTextsAsBytes) {
   EXPECT_EQ(out, std::string("@Guard on 'a\0b'\n", 16));
 }
 
-// The one-pass search of several markers keyed on the apostrophe finds what a search of each
-// finds, whether the tags stand once, twice, overlap or are cut by the line's end.
-TEST(FdcRecords, MarkersSearchedTogetherStandWhereEachIsFound) {
-  const Marker* tags[] = {&ExitKeyed, &EnterKeyed, &StateKeyed, &OperationKeyed};
-  const std::string lines[] = {
-      "",
-      "'",
-      " exit",
-      " exit '",
-      "//{{{ZMT state 'S1' exit 'x'",
-      "' state ' state 'again'",
-      " operation 'op' enter 'e' operation '",
-      "x' enter '' exit ' state",
-      std::string(" state '\0 exit '", 16),
-  };
-  for (const std::string& line : lines) {
-    size_t found[4];
-    findMarkers(line, tags, 4, found);
-    for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(found[i], findMarker(line, *tags[i])) << '"' << line << "\" " << tags[i]->text;
+// A record written from a template named where it is written holds the bytes that the
+// general filling gives, whether it fits the stream's buffer or goes around it.
+template <const RecordTemplate& T, class... Args>
+void expectSameRecord(const Args&... args) {
+  std::string expected;
+  formatRecord(expected, T, {RecordArg(args)...});
+  for (size_t capacity : {size_t{4096}, size_t{8}}) {
+    OutputStream out;
+    out.file = std::tmpfile();
+    ASSERT_NE(out.file, nullptr);
+    std::vector<char> buffer(capacity);
+    useOwnBuffer(out, buffer.data(), buffer.size());
+    writeBytes(out, "<");
+    writeRecord<T>(out, args...);
+    writeBytes(out, ">");
+    ASSERT_TRUE(flushOutput(out));
+    EXPECT_EQ(contentsOf(out.file), "<" + expected + ">") << T.text << ", buffer " << capacity;
+    std::fclose(out.file);
   }
+}
+
+TEST(FdcRecords, NamedTemplatesWriteWhatTheGeneralFillingWrites) {
+  const std::string name = "S%d1";
+  const std::string_view withNul("a\0b%s", 5);
+  const std::string empty;
+  const std::string longName(300, 'n');
+  for (int32_t id : {0, 7, -1, 2147483647, -2147483647 - 1}) {
+    expectSameRecord<StateRecord>(name, id, withNul);
+    expectSameRecord<TransitionRecordHead>(longName, id, empty);
+    expectSameRecord<ChoicePointRecordHead>(empty, id, name);
+    expectSameRecord<JumpRecord>(id, withNul, name);
+    expectSameRecord<ChainTransitionRecord>(name, id, name, longName, withNul);
+  }
+  expectSameRecord<CapsuleRecord>(empty);
+  expectSameRecord<ExitActionRecord>(name, longName, withNul, empty);
+  expectSameRecord<EntryActionRecord>(name, name, name, name);
+  expectSameRecord<OperationRecord>(withNul, name, empty, longName);
+  expectSameRecord<GuardRecordHead>(withNul);
+  expectSameRecord<LinkClause>(longName, name);
+  expectSameRecord<GuardLabel>(empty);
+  expectSameRecord<ChainEndRecord>(name);
 }

@@ -3,7 +3,6 @@
 // holds none of its markers, so one quick pass over it stands for all its searches.
 #pragma once
 
-#include <algorithm>
 #include <string_view>
 
 #include "vectors/byte_copy.h"
@@ -41,37 +40,6 @@ inline size_t findMarker(std::string_view line, const Marker& marker) {
     from = at + 1;
   }
   return std::string_view::npos;
-}
-
-// Where each of `count` markers that share their key byte first stands in `line`, in one
-// pass over that byte: found[i] is what findMarker gives for markers[i].
-inline void findMarkers(std::string_view line, const Marker* const* markers, size_t count,
-                        size_t* found) {
-  if (plainMarkerSearch()) {
-    for (size_t i = 0; i < count; ++i) found[i] = line.find(markers[i]->text);
-    return;
-  }
-  size_t from = std::string_view::npos;
-  for (size_t i = 0; i < count; ++i) {
-    found[i] = std::string_view::npos;
-    from = std::min(from, markers[i]->keyAt);
-  }
-  const char key = markers[0]->key();
-  for (size_t missing = count; missing != 0 && from < line.size();) {
-    const size_t at = from + vectorByteOffset(line.data() + from, line.size() - from, key);
-    if (at == line.size()) break;
-    for (size_t i = 0; i < count; ++i) {
-      const Marker& marker = *markers[i];
-      if (found[i] != std::string_view::npos || at < marker.keyAt) continue;
-      const size_t start = at - marker.keyAt;
-      if (start + marker.text.size() <= line.size() &&
-          sameBytes(line.data() + start, marker.text.data(), marker.text.size())) {
-        found[i] = start;
-        --missing;
-      }
-    }
-    from = at + 1;
-  }
 }
 
 inline bool holds(std::string_view line, const Marker& marker) {
@@ -119,12 +87,11 @@ struct TriggerBytes : KeyBytes<Markers.key()...> {
 };
 
 // The body recognizer looks for the model marker (every element tag stands behind it), the
-// inline chains, the branch mark and the behaviour node; the section header it tests at the
-// start of every line.
-inline constexpr std::string_view kBodyMarkers[] = {ModelMarker, ClassifierTag,
-                                                    TransitionMarkerTag, ChoicePointMarkerTag,
-                                                    InlineChainsStart, BranchMark,
-                                                    BehaviorFunctionNode};
+// inline chains, the branch mark and the behaviour node, and the section header at the start
+// of every line (the behaviour node's key stands in it too).
+inline constexpr std::string_view kBodyMarkers[] = {
+    ModelMarker,       ClassifierTag, TransitionMarkerTag,  ChoicePointMarkerTag,
+    InlineChainsStart, BranchMark,    BehaviorFunctionNode, SectionHeaderStart};
 using BodyKeys =
     TriggerBytes<ModelMarkerKeyed, InlineChainsKeyed, BranchMarkKeyed, BehaviorNodeKeyed>;
 static_assert(BodyKeys::standsForAll(kBodyMarkers));
@@ -132,8 +99,8 @@ static_assert(BodyKeys::standsForAll(kBodyMarkers));
 // The same without the branch mark: once the CAPSULE record is written and nothing is
 // pending, a branch line is held like any code line.
 inline constexpr std::string_view kQuietBodyMarkers[] = {
-    ModelMarker, ClassifierTag, TransitionMarkerTag, ChoicePointMarkerTag, InlineChainsStart,
-    BehaviorFunctionNode};
+    ModelMarker,       ClassifierTag,        TransitionMarkerTag, ChoicePointMarkerTag,
+    InlineChainsStart, BehaviorFunctionNode, SectionHeaderStart};
 using QuietBodyKeys = TriggerBytes<ModelMarkerKeyed, InlineChainsKeyed, BehaviorNodeKeyed>;
 static_assert(QuietBodyKeys::standsForAll(kQuietBodyMarkers));
 
@@ -161,8 +128,5 @@ inline bool endsNode(std::string_view line) {
 
 // A line holding "{{{USR" or "}}}USR", whose text never reaches the output.
 inline bool isUserCodeMarkerLine(std::string_view line) {
-  static constexpr const Marker* kTags[] = {&UserCodeBeginKeyed, &UserCodeEndKeyed};
-  size_t found[2];
-  findMarkers(line, kTags, 2, found);
-  return found[0] != std::string_view::npos || found[1] != std::string_view::npos;
+  return holds(line, UserCodeBeginKeyed) || holds(line, UserCodeEndKeyed);
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -134,4 +135,49 @@ TARVEXCOV_ALWAYS_INLINE void writeRecord(OutputStream& out,
     out.used += fillRecord(out.buffer + out.used, tmpl, args);
   else
     writeRecordThrough(out, tmpl, args);
+}
+
+// The same for a template named where the record is written: its literal runs are copied
+// with their lengths known when the program is built, and each argument goes to its
+// placeholder without a test of its kind. Writes the bytes that writeRecord(out, tmpl, {...})
+// writes; each placeholder takes one argument.
+namespace record_pieces {
+
+template <const RecordTemplate& T, size_t I>
+TARVEXCOV_ALWAYS_INLINE char* putLiteral(char* at) {
+  constexpr std::string_view literal = T.literals[I];
+  copyBytes(at, literal.data(), literal.size());
+  return at + literal.size();
+}
+TARVEXCOV_ALWAYS_INLINE char* putArgument(char* at, std::string_view text) {
+  copyBytes(at, text.data(), text.size());
+  return at + text.size();
+}
+TARVEXCOV_ALWAYS_INLINE char* putArgument(char* at, int32_t number) {
+  return std::to_chars(at, at + 11, number).ptr;
+}
+TARVEXCOV_ALWAYS_INLINE size_t argumentBound(std::string_view text) { return text.size(); }
+TARVEXCOV_ALWAYS_INLINE size_t argumentBound(int32_t) { return 11; }
+
+template <const RecordTemplate& T, size_t... I, class... Args>
+TARVEXCOV_ALWAYS_INLINE char* fill(char* at, std::index_sequence<I...>, const Args&... args) {
+  ((at = putArgument(putLiteral<T, I>(at), args)), ...);
+  return putLiteral<T, sizeof...(I)>(at);
+}
+
+}  // namespace record_pieces
+
+template <const RecordTemplate& T, class... Args>
+TARVEXCOV_ALWAYS_INLINE void writeRecord(OutputStream& out, const Args&... args) {
+  static_assert(sizeof...(Args) == static_cast<size_t>(T.count),
+                "one argument for each placeholder");
+  if (out.failed) return;
+  const size_t bound = T.text.size() + (size_t{0} + ... + record_pieces::argumentBound(args));
+  if (bound <= out.capacity - out.used) {
+    char* const start = out.buffer + out.used;
+    out.used += static_cast<size_t>(
+        record_pieces::fill<T>(start, std::index_sequence_for<Args...>{}, args...) - start);
+  } else {
+    writeRecordThrough(out, T, {RecordArg(args)...});
+  }
 }

@@ -2,6 +2,7 @@
 #include "rewriter/scan_context.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 // Global by design: the one context that every scan handler works on.
@@ -41,6 +42,28 @@ void growIndex(ElementList& list) {
   }
 }
 
+// Indexes the element at `position`: its name gets a slot unless an earlier element has it.
+void indexElement(ElementList& list, size_t position) {
+  if ((list.indexedNames + 1) * 2 > list.index.size()) growIndex(list);
+  const std::string& name = list.items[position].name;
+  const uint32_t hash = nameHash(name);
+  NameSlot& slot = list.index[slotFor(list, name, hash)];
+  if (slot.positionPlusOne != 0) return;  // an earlier element has the name: it stays first
+  slot.positionPlusOne = static_cast<uint32_t>(position + 1);
+  slot.hashBits = hash;
+  ++list.indexedNames;
+}
+
+// Indexes the elements the index does not cover yet, and keeps it up to date from now on.
+void indexTheRest(ElementList& list) {
+  list.indexKept = true;
+  for (; list.indexedItems < list.items.size(); ++list.indexedItems)
+    indexElement(list, list.indexedItems);
+}
+inline void keepIndex(ElementList& list) {
+  if (!list.indexKept || list.indexedItems != list.items.size()) indexTheRest(list);
+}
+
 }  // namespace
 
 std::string_view kindName(ElementKind kind) {
@@ -63,17 +86,36 @@ ModelElement::ModelElement(std::string_view k, std::string n, int32_t id)
 
 void appendElement(ElementList& list, ModelElement&& element) {
   list.items.emplace_back(std::move(element));
-  if ((list.indexedNames + 1) * 2 > list.index.size()) growIndex(list);
-  const std::string& name = list.items.back().name;
-  const uint32_t hash = nameHash(name);
-  NameSlot& slot = list.index[slotFor(list, name, hash)];
-  if (slot.positionPlusOne != 0) return;  // an earlier element has the name: it stays first
-  slot.positionPlusOne = static_cast<uint32_t>(list.items.size());
-  slot.hashBits = hash;
-  ++list.indexedNames;
+  if (list.indexKept) keepIndex(list);
 }
 
-const ModelElement* findElement(const ElementList& list, std::string_view name) {
+bool appendUnlessOtherKind(ElementList& list, const ModelElement& element) {
+  keepIndex(list);
+  if ((list.indexedNames + 1) * 2 > list.index.size()) growIndex(list);
+  const uint32_t hash = nameHash(element.name);
+  NameSlot& slot = list.index[slotFor(list, element.name, hash)];
+  if (slot.positionPlusOne != 0) {
+    if (list.items[slot.positionPlusOne - 1].kind != element.kind) return false;
+  } else {
+    slot.positionPlusOne = static_cast<uint32_t>(list.items.size() + 1);
+    slot.hashBits = hash;
+    ++list.indexedNames;
+  }
+  list.items.push_back(element);
+  ++list.indexedItems;
+  return true;
+}
+
+const ModelElement* findElement(ElementList& list, std::string_view name) {
+  if (!list.indexKept && list.walkedLookups < kWalkedLookups) {
+    ++list.walkedLookups;
+    for (const ModelElement& element : list.items)
+      if (element.name.size() == name.size() &&
+          std::memcmp(element.name.data(), name.data(), name.size()) == 0)
+        return &element;
+    return nullptr;
+  }
+  keepIndex(list);
   if (list.index.empty()) return nullptr;
   const NameSlot& slot = list.index[slotFor(list, name, nameHash(name))];
   return slot.positionPlusOne == 0 ? nullptr : &list.items[slot.positionPlusOne - 1];
@@ -85,6 +127,9 @@ void emptyList(ElementList& list) {
   else
     std::fill(list.index.begin(), list.index.end(), NameSlot());
   list.indexedNames = 0;
+  list.indexedItems = 0;
+  list.indexKept = false;
+  list.walkedLookups = 0;
   std::deque<ModelElement>().swap(list.items);
 }
 

@@ -54,11 +54,18 @@ struct NameSlot {
 // A list of elements in the order they were appended, with an index that finds the
 // first element of a name without walking the list. The index is one flat table probed in
 // order from the name's hash, kept at most half full, so a look-up touches one or two
-// neighbouring slots however long the list grows.
+// neighbouring slots however long the list grows. It is made at the first look-up past
+// kWalkedLookups, or at the first appendUnlessOtherKind, and kept from then on: a list looked
+// up a few times only (the transitions, in which only chain names are looked for) is walked
+// those times instead, and a list never looked up is never indexed.
+inline constexpr unsigned kWalkedLookups = 8;
 struct ElementList {
   std::deque<ModelElement> items;
   std::vector<NameSlot> index;  // empty, or a power of two of slots
-  size_t indexedNames = 0;
+  size_t indexedNames = 0;      // the names in the index
+  size_t indexedItems = 0;      // the elements at the front that the index covers
+  bool indexKept = false;       // whether each element is indexed as it comes
+  unsigned walkedLookups = 0;
 };
 
 // The section counters are 64 bits wide so that they never wrap.
@@ -118,8 +125,12 @@ enum PendingKind : int32_t { PendingTransition = 0, PendingChoicePoint = 1, Pend
 // Appends an element at the tail of a list, moved into it.
 void appendElement(ElementList& list, ModelElement&& element);
 
+// Appends a copy of `element` unless the first element of its name is of another kind;
+// true when it did. One look-up of the name, where findElement and appendElement take two.
+bool appendUnlessOtherKind(ElementList& list, const ModelElement& element);
+
 // The first element whose name equals `name` byte for byte, or nullptr.
-const ModelElement* findElement(const ElementList& list, std::string_view name);
+const ModelElement* findElement(ElementList& list, std::string_view name);
 
 // Drops every element of a list, freeing them.
 void emptyList(ElementList& list);

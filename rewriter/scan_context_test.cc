@@ -58,4 +58,34 @@ TEST(ElementList, EmptiedListFindsNothingAndIndexesAnew) {
   }
 }
 
+// A list is walked for its first look-ups and indexed from then on, or as soon as an element
+// is listed unless another kind has its name: each look-up finds the element a walk from the
+// front finds, whenever the index starts and whatever is appended after.
+TEST(ElementList, WalkedAndIndexedLookUpsFindTheSame) {
+  const auto firstOf = [](const ElementList& list, const std::string& name) {
+    for (const ModelElement& element : list.items)
+      if (element.name == name) return &element;
+    return static_cast<const ModelElement*>(nullptr);
+  };
+  const std::string names[] = {"T1", "T2", "T10", "", std::string("T\0", 2), "T3"};
+  for (int listedAt : {-1, 0, 3, 20}) {  // when an element is listed unless another kind has it
+    SCOPED_TRACE("listed at " + std::to_string(listedAt));
+    ElementList list;
+    for (int step = 0; step < 30; ++step) {
+      const std::string& name = names[step % std::size(names)];
+      if (step == listedAt) {
+        const ModelElement* first = firstOf(list, name);
+        const bool listable = first == nullptr || first->kind == ElementKind::State;
+        EXPECT_EQ(appendUnlessOtherKind(list, ModelElement(ElementKind::State, name, step)),
+                  listable);
+      } else {
+        appendElement(list, ModelElement(ElementKind::None, name, step));
+      }
+      for (const std::string& looked : {names[(step * 5) % std::size(names)], std::string("none")})
+        EXPECT_EQ(findElement(list, looked), firstOf(list, looked)) << step << " " << looked;
+    }
+    EXPECT_EQ(list.items.size(), listedAt == 20 ? 29u : 30u);  // "T10" came before as another kind
+  }
+}
+
 }  // namespace

@@ -34,7 +34,7 @@ constexpr StateHandlers kHandlers[] = {
     /* LevelSkip */ {handleLevelSkipLine, nullptr, nullptr, nullptr},
     /* ViewSkip */ {handleViewSkipLine, nullptr, nullptr, nullptr},
     /* FileNode */ {handleFileNodeLine, nullptr, nullptr, nullptr},
-    /* Body */ {recognizeBodyLine, BodyKeys::in, holdQuietBodyLine, holdBodyRun},
+    /* Body */ {recognizeBodyLineFast, BodyKeys::in, holdQuietBodyLine, holdBodyRun},
     /* BranchWait */ {bindBranch, BranchKeys::in, bindQuietLine, bindBranchRun},
     /* InlineChain */ {handleInlineChainLine, nullptr, nullptr, nullptr},
     /* OperationCopy */ {copyOperationBody, ActionKeys::in, copyQuietLine, copyActionRun},
@@ -46,11 +46,23 @@ constexpr size_t kStates = static_cast<size_t>(ScanState::UpToDate) + 1;
 static_assert(std::size(kHandlers) == kStates,
               "one entry for each scan state, in the order of their values");
 
-// The plain scan's table: the line handlers alone.
+// The states whose line handler above joins its searches, each with the plain line handler
+// it stands for.
+struct PlainLineHandler {
+  ScanState state;
+  LineHandler plain;
+};
+constexpr PlainLineHandler kPlainLineHandlers[] = {
+    {ScanState::Body, recognizeBodyLine},
+};
+
+// The plain scan's table: the plain line handlers alone.
 struct PlainHandlers {
   StateHandlers table[kStates];
   constexpr PlainHandlers() : table() {
     for (size_t i = 0; i < kStates; ++i) table[i] = {kHandlers[i].line, nullptr, nullptr, nullptr};
+    for (const PlainLineHandler& each : kPlainLineHandlers)
+      table[static_cast<size_t>(each.state)].line = each.plain;
   }
 };
 constexpr PlainHandlers kPlainHandlers;

@@ -79,7 +79,7 @@ void copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces
     const uint64_t start = first + m * count;
     for (uint64_t i = 0; i < count && start + i <= count; ++i) {
       const ModelElement& element = ctx.stateList.items[i];
-      writeRecord(to, StateRecord, {element.name, element.branchId, element.name});
+      writeRecord<StateRecord>(to, element.name, element.branchId, element.name);
     }
   }
   copySectionRange(from, copied, pieces.written - copied, to);

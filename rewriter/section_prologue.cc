@@ -73,7 +73,7 @@ void writeCapsuleRecord(std::string_view& line, size_t pathStart, OutputStream& 
   }
   if (nameStart != std::string_view::npos)
     ctx.capsuleName.assign(line.substr(nameStart, std::min(pathEnd - nameStart, kMaxCapsuleName)));
-  writeRecord(out, CapsuleRecord, {ctx.capsuleName});
+  writeRecord<CapsuleRecord>(out, ctx.capsuleName);
   ctx.capsuleWritten = true;
 }
 
