@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tool and the whole test suite with AddressSanitizer (leak checking on) and
 # UndefinedBehaviorSanitizer into ${SANITIZE_BUILD_DIR:-build-sanitize} and runs the suite;
-# a warning fails the build, as in the plain build.
+# a warning fails the build, as in the plain build. Then the tests that run threads, under
+# ThreadSanitizer, in ${TSAN_BUILD_DIR:-build-tsan}.
 # Any report fails the test it occurs in: the tool writes nothing to stderr on its own but
 # the diagnostics of a fault, which the tests that make one expect line by line. A failing
 # suite says which build it was, after ctest's own closing lines.
@@ -9,27 +10,33 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-sanitize}
 bash scripts/install-deps.sh
-BUILD_DIR=$build bash scripts/build.sh -DTARVEXCOV_SANITIZE=address,undefined \
-  -DCMAKE_CXX_FLAGS=-Werror
+# Optimised a little, as sanitizer builds usually are, with the line tables that the reports'
+# stack traces need: a build at -O2 -g spends most of its time on optimisation and debug
+# information that the checks do not need.
+sanitized=(-DCMAKE_CXX_FLAGS=-Werror "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+BUILD_DIR=$build bash scripts/build.sh -DTARVEXCOV_SANITIZE=address,undefined "${sanitized[@]}"
 asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1
-export ASAN_OPTIONS=$asan:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "=== test suite under AddressSanitizer and UndefinedBehaviorSanitizer ($build)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || {
+ASAN_OPTIONS=$asan:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  bash scripts/run-ctest.sh --test-dir "$build" || {
   echo "=== FAILED: the test suite under AddressSanitizer and UndefinedBehaviorSanitizer ($build)"
   exit 1
 }
 
-# The threads (placing, reading ahead, syncing behind) under ThreadSanitizer: the end-to-end
-# scenarios and the tests of the rewriter, the reader and the syncs behind, which run them.
-# (The two long process-level scenarios, concurrent runs and kills, add nothing a shorter run
-# does not show about the threads.)
+# ThreadSanitizer: the unit tests that run threads (placing, reading ahead, syncing behind),
+# and the end-to-end scenarios, which run the placing thread on every file. Left out: the variants of a scenario that change only the scan's
+# lane (they run the same threads on the same files), the two long process-level scenarios,
+# concurrent runs and kills, which add nothing a shorter run does not show about the threads,
+# and the checks of the manual page and of an installed catalogue, which run no thread.
 tsan_build=${TSAN_BUILD_DIR:-build-tsan}
-BUILD_DIR=$tsan_build bash scripts/build.sh -DTARVEXCOV_SANITIZE=thread -DCMAKE_CXX_FLAGS=-Werror
+BUILD_DIR=$tsan_build bash scripts/build.sh -DTARVEXCOV_SANITIZE=thread \
+  -DTARVEXCOV_THREADED_TESTS_ONLY=ON "${sanitized[@]}"
 echo "=== test suite under ThreadSanitizer ($tsan_build)"
-TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --test-dir "$tsan_build" --output-on-failure \
-  -j "$(nproc)" -R 'golden|faults|exit-status|FileRewriter|DurablePlacement|SyncBehind|LineReader' \
-  -E 'concurrent-runs|kill-during' || {
+left_out='^(golden-plain|golden-scalar|golden-sse2|vector-width)\.|concurrent-runs|kill-during'
+left_out+='|^manpage$|^install\.'
+TSAN_OPTIONS=halt_on_error=1:exitcode=66 bash scripts/run-ctest.sh --test-dir "$tsan_build" \
+  -E "$left_out" || {
   echo "=== FAILED: the test suite under ThreadSanitizer ($tsan_build)"
   exit 1
 }

@@ -23,7 +23,7 @@ depends_problems "$deb"
 check "package $(basename "$deb") depends on: $depends" "${problems[@]}"
 
 # The unit tests start with a capital; golden.* is the NEON lane, the best one on arm64.
-if ctest --test-dir "$build" -j "${JOBS:-$(nproc)}" --output-on-failure \
+if bash scripts/run-ctest.sh --test-dir "$build" -j "${JOBS:-$(nproc)}" \
      -R '^([A-Z]|vector-width\.|golden\.|golden-scalar\.|golden-tiny\.)' > "$work/ctest" 2>&1
 then
   check "under qemu-aarch64: $(grep -E 'tests passed' "$work/ctest")"
@@ -31,6 +31,7 @@ else
   check "under qemu-aarch64: unit tests and golden scenarios" "$(grep -vE '^ +(Start|[0-9]+/)' \
     "$work/ctest" | tail -n 40)"
 fi
+grep '^skip ' "$work/ctest" || true
 
 # The package as dpkg would install it, and its own catalogue through KELDRADIR.
 dpkg-deb -x "$deb" "$work/installed"

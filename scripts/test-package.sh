@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks it with lintian (any error or warning fails) and builds it
-# again from two fresh build folders (the three must be the same bytes), installs it with
+# again from a fresh build folder elsewhere (the two must be the same bytes), installs it with
 # dpkg, runs the installed TarvexCov in French on each bundled example, and removes the
 # package again. Needs root; safe to run again.
 set -euo pipefail
@@ -45,22 +45,23 @@ installed_files=(bin/TarvexCov lib/locale/tarvexcov_fr.qm share/man/man1/TarvexC
 lintian_problems "$deb" "$work/lintian"
 check "lintian finds no error, no warning and no unhardened or unstripped binary" "${problems[@]}"
 
-# Two builds of this commit from fresh build folders at other depths: the same package, byte
-# for byte, as the one above. Without SOURCE_DATE_EPOCH every file time is the last commit's.
+# A second build of this commit, from a fresh build folder outside the source tree at another
+# depth and without the test suite: the same package, byte for byte, as the one above (one
+# build folder inside the tree and one outside cover what the two places could change).
+# Without SOURCE_DATE_EPOCH every file time is the last commit's.
 problems=()
 debs=("$deb")
-for fresh in "$work/fresh-a" "$work/fresh-b/deeper"; do
-  BUILD_DIR=$fresh bash scripts/build.sh -DTARVEXCOV_TESTS=OFF > /dev/null
-  debs+=("$(make_package "$fresh")")
-  cmp -s "$deb" "${debs[-1]}" || problems+=("${debs[-1]} differs from $deb")
-done
+fresh=$work/fresh/deeper
+BUILD_DIR=$fresh bash scripts/build.sh -DTARVEXCOV_TESTS=OFF > /dev/null
+debs+=("$(make_package "$fresh")")
+cmp -s "$deb" "${debs[-1]}" || problems+=("${debs[-1]} differs from $deb")
 sha256sum "${debs[@]}" | sed 's/^/  sha256 /'
 if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/null); then
   stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
   others=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | grep -cv " $stamp ") || true
   [ "$others" -eq 0 ] || problems+=("$others files of the package are not dated $stamp")
 fi
-check "two fresh builds give the same package, dated by the last commit" "${problems[@]}"
+check "a fresh build elsewhere gives the same package, dated by the last commit" "${problems[@]}"
 
 depends_problems "$deb"
 check "package $(basename "$deb") depends on: $depends" "${problems[@]}"
