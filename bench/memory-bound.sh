@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Prints the tool's peak memory (resident set, from GNU time) on inputs that could make it
-# grow: a 100 MB single line, many files, many sections, and one section of many elements.
-# memory-bound.sh [TOOL]; TOOL defaults to build/TarvexCov. Figures only, no verdict.
+# grow: a 100 MB single line, many files, many sections, one section of many elements, and
+# folders of files large enough to fill what the workers may convert ahead, each with every
+# count of jobs given. memory-bound.sh [TOOL [JOBS...]]; TOOL defaults to build/TarvexCov,
+# JOBS to "1 8 64". Figures only, no verdict.
 set -eu  # no pipefail: the generators end their pipes early on purpose
 cd "$(dirname "$0")/.."
 tool=$(realpath "${1:-build/TarvexCov}")
+shift || true
+jobs_list=${*:-1 8 64}
 bash scripts/install-deps.sh time
 work=$(mktemp -d /tmp/tarvexcov-memory-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -17,14 +21,18 @@ section="$prologue//{{{ZMT state 'Idle'
   step();
 }@/BRANCH@@/NODE@
 "
-measure() { # LABEL: runs the tool on $work/in, prints the input size and the peak
-  rm -rf "$work/out" && mkdir "$work/out"
-  local size rss
+measure() { # LABEL: runs the tool on $work/in, prints the input size and the peaks
+  local size rss jobs line
   size=$(find "$work/in" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
-  # The exit status is the count of files updated, not a failure.
-  rss=$(cd "$work" && { /usr/bin/time -f %M "$tool" in out 6.5.341.0 2>&1 >/dev/null || true; } |
-        tail -n 1)
-  printf '%-40s %12s bytes in  %8s KB peak\n' "$1" "$size" "$rss"
+  line=$(printf '%-40s %12s bytes in ' "$1" "$size")
+  for jobs in $jobs_list; do
+    rm -rf "$work/out" && mkdir "$work/out"
+    # The exit status is the count of files updated, not a failure.
+    rss=$(cd "$work" && { /usr/bin/time -f %M "$tool" --jobs "$jobs" in out 6.5.341.0 2>&1 \
+            >/dev/null || true; } | tail -n 1)
+    line+=$(printf ' %8s KB peak (--jobs %s)' "$rss" "$jobs")
+  done
+  echo "$line"
   rm -rf "$work/in"
 }
 
@@ -44,6 +52,15 @@ measure "binary noise"
 mkdir "$work/in"
 for i in $(seq 1 1000); do printf '%s' "$section" > "$work/in/F$i.fdc"; done
 measure "1000 small files"
+
+# Files of about 1 MiB and 4 MiB: what the workers convert ahead at most, at once and each.
+for mib in 1 4; do
+  mkdir "$work/in"
+  { printf '%s' "$section"; yes "  work(); // a line of code of a realistic length ..........." |
+      head -c $((mib << 20)); } > "$work/in/Big.fdc"
+  for i in $(seq 1 48); do cp "$work/in/Big.fdc" "$work/in/F$i.fdc"; done
+  measure "48 files of $mib MiB"
+done
 
 mkdir "$work/in" && for i in $(seq 1 10000); do printf '%s' "$section"; done > "$work/in/Many.fdc"
 measure "one file of 10000 sections"

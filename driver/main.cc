@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "driver/message_output.h"
+#include "output/message_output.h"
 #include "driver/run_driver.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     // the process exits, as at the end of a whole run: left to the exit handlers, it
     // would outlive the library state it needs. The element lists, which hold most of the
     // memory, are let go first so that this clean-up has room.
-    emptyList(scanContext.stateList);
-    emptyList(scanContext.transitionList);
+    emptyList(run.scan.stateList);
+    emptyList(run.scan.transitionList);
     run.outputs.placer.finish();
     run.report.discard();
     stopTranslation();

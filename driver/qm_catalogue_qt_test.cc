@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/catalogue_search.h"
-#include "driver/message_catalogue.h"
+#include "output/message_catalogue.h"
 #include "driver/qm_catalogue.h"
 #include "platform/user_locale.h"
 #include "tests/support/qm_builder.h"

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "driver/arguments.h"
-#include "driver/diagnostics.h"
-#include "driver/message_output.h"
+#include "output/diagnostics.h"
+#include "output/message_output.h"
+#include "driver/side_by_side.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "driver/version_check.h"
@@ -116,15 +117,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
                                           listingProblem);
     return finishRun(0, run);
   }
-  int updated = 0;
-  for (const std::string& name : names) {
-    stopIfInterrupted();
-    run.report.open(dirIn, run.outputs.placer);
-    const std::string inPath = joinPath(dirIn, name);
-    run.messages.print(MessageId::Analysing, {kToolName, name});
-    const std::string outPath = joinPath(dirOut, name);
-    updated += processFdcFile(inPath, outPath, run.outputs);
-  }
+  int updated = convertSideBySide(names, dirIn, dirOut, run);
   // Every output still waiting is placed before the total is told.
   updated += run.outputs.placer.finish();
   return finishRun(updated, run);
@@ -133,7 +126,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
 }  // namespace
 
 int runTarvexCov(int argc, char** argv, Run& run) {
-  ScanContext& ctx = scanContext;
+  ScanContext& ctx = run.scan;
   argc = startTranslation(argc, argv, catalogueDirectory());
   const Arguments args = parseArguments(argc, argv, usableProcessorCount());
   run.status.strict = args.strict;

@@ -2,16 +2,17 @@
 // rewrite per file, the report file and the total.
 #pragma once
 
-#include "driver/message_queue.h"
-#include "driver/report_file.h"
+#include "output/message_queue.h"
+#include "output/report_file.h"
 #include "driver/strict_status.h"
 #include "rewriter/file_rewriter.h"
 
-// What a run owns beside the scan context: its report, its messages (held back while outputs
+// What a run owns: its report, its messages (held back while outputs
 // wait), the outputs' placer and memory, handed down to each file's rewrite, and what its
 // exit status reads. The entry point keeps it, so that an interrupted run or one out of
 // memory can end its placing, and so that the status is told once the run has ended.
 struct Run {
+  ScanContext scan;  // the scan of the run's files, one after the other
   ReportFile report;
   MessageQueue messages{report};
   RunOutputs outputs{messages};

@@ -2,7 +2,7 @@
 // messages that the run printed, held-back ones included.
 #include "driver/strict_status.h"
 
-#include "driver/diagnostics.h"
+#include "output/diagnostics.h"
 #include "platform/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "driver/message_queue.h"
+#include "output/message_queue.h"
 
 // What the status of one run reads besides the counts of the messages printed; the run owns
 // it.

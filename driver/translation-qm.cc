@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver/catalogue_search.h"
-#include "driver/message_output.h"
+#include "output/message_output.h"
 #include "driver/qm_catalogue.h"
 #include "driver/translation.h"
 #include "platform/user_locale.h"

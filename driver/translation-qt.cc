@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "driver/message_output.h"
+#include "output/message_output.h"
 #include "driver/translation.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/message_catalogue.h"
+#include "output/message_catalogue.h"
 
 #ifndef TARVEXCOV_LOCALE_DIR
 #error "the test needs the folder of the built catalogues"

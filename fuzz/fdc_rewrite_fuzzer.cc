@@ -20,14 +20,15 @@
 #include <string>
 #include <utility>
 
-#include "driver/message_output.h"
-#include "driver/message_queue.h"
-#include "driver/report_file.h"
+#include "output/message_output.h"
+#include "output/message_queue.h"
+#include "output/report_file.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
+#include "fuzz/fuzz_scratch.h"
 #include "tests/support/scratch_files.h"
 #include "vectors/vector_width.h"
 
@@ -40,10 +41,9 @@ std::string inPath;
 std::string outPath;
 FILE* messages = nullptr;
 
-// The scan context of the plain way while the fast way runs, and the other way round.
-ScanContext otherContext;
-
-void removeScratchDir() { std::filesystem::remove_all(scratchDir); }
+// The scan contexts of the two ways: each carries its fields from input to input.
+ScanContext fastContext;
+ScanContext plainContext;
 
 // What one way of rewriting an input left.
 struct Rewrite {
@@ -52,18 +52,7 @@ struct Rewrite {
   std::string messages;  // standard output
 };
 
-// Trades the scan context of the run with the other way's. The held line gets bytes of its
-// own first, and views them again afterwards: a short text moves with its string.
-void tradeContexts() {
-  ScanContext& ctx = scanContext;
-  ownBytes(ctx.heldLine);
-  ownBytes(otherContext.heldLine);
-  std::swap(ctx, otherContext);
-  ctx.heldLine.view = ctx.heldLine.store;
-  otherContext.heldLine.view = otherContext.heldLine.store;
-}
-
-Rewrite rewriteOnce(const std::string& input, bool hadEarlier) {
+Rewrite rewriteOnce(ScanContext& ctx, const std::string& input, bool hadEarlier) {
   writeFile(inPath, input);
   std::filesystem::remove(outPath);
   if (hadEarlier) writeFile(outPath, kEarlierOutput);
@@ -76,7 +65,7 @@ Rewrite rewriteOnce(const std::string& input, bool hadEarlier) {
     ReportFile report;
     MessageQueue queue(report);
     RunOutputs outputs(queue);
-    got.written = processFdcFile(inPath, outPath, outputs);
+    got.written = processFdcFile(ctx, inPath, outPath, outputs);
     got.written += outputs.placer.finish();
   }
   std::fflush(messages);
@@ -97,22 +86,10 @@ Rewrite rewriteOnce(const std::string& input, bool hadEarlier) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Files in memory where the system has a memory file system.
-  struct stat shm;
-  scratchDir = makeScratchDir(stat("/dev/shm", &shm) == 0 ? "/dev/shm" : "");
-  if (scratchDir.empty()) std::abort();
-  std::atexit(removeScratchDir);
+  scratchDir = startFuzzScratch(messages);
   inPath = scratchDir + "/in.fdc";
   outPath = scratchDir + "/out.fdc";
-  messages = std::fopen((scratchDir + "/messages").c_str(), "w+b");
-  if (messages == nullptr) std::abort();
-  messageOutput = messages;
-  scanContext.generatorVersion = otherContext.generatorVersion = "6.5.341.0";
-  // Durability is not what is fuzzed, and a sync for every input would slow the run down to
-  // the disk's pace: the sync only flushes, and writing back early is left out.
-  fileHooks.sync = [](FILE* file) { return platformFileHooks.flush(file); };
-  fileHooks.startWriteback = [](FILE*) {};
-  fileHooks.syncBehind = nullptr;
+  fastContext.generatorVersion = plainContext.generatorVersion = "6.5.341.0";
   return 0;
 }
 
@@ -122,21 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool hadEarlier = (data[0] & 0x80) != 0;
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  scanContext.dialect = dialect;
+  fastContext.dialect = plainContext.dialect = dialect;
   runOptions = RunOptions();
   vectorWidthInUse = bestVectorWidth();
-  const Rewrite fast = rewriteOnce(input, hadEarlier);
+  const Rewrite fast = rewriteOnce(fastContext, input, hadEarlier);
 
   // The plain way, with buffers so small that lines straddle refills and sections go to
   // their temporary files; the sizes vary with the input so that the edges fall elsewhere.
-  tradeContexts();
-  scanContext.dialect = dialect;
   runOptions.scan = ScanMode::Plain;
   runOptions.readBufferSize = 1 + size % 61;
   runOptions.sectionMemoryLimit = 1 + size % 509;
   vectorWidthInUse = VectorWidth::Scalar;
-  const Rewrite plain = rewriteOnce(input, hadEarlier);
-  tradeContexts();
+  const Rewrite plain = rewriteOnce(plainContext, input, hadEarlier);
 
   if (fast.written != plain.written || fast.output != plain.output ||
       fast.messages != plain.messages)

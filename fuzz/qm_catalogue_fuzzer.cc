@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/message_catalogue.h"
+#include "output/message_catalogue.h"
 #include "driver/qm_catalogue.h"
 #include "platform/user_locale.h"
 

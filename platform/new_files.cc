@@ -2,6 +2,7 @@
 // creation as new files, never through an entry that already has the name, and the names
 // the run holds, which a second interrupt removes on its way out.
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -35,6 +36,27 @@ struct HeldName {
 // Global by design: the signal handler reaches nothing else.
 HeldName heldNames[kHeldSlots];
 std::mutex heldMutex;
+
+// Threads that convert files ahead create files while a second interrupt may be removing the
+// held names: a creation under way is let finish before the names are removed, and none
+// starts once they are being removed. Global by design: the signal handler reads them.
+std::atomic<int> creationsUnderWay{0};
+std::atomic<bool> removingHeldNames{false};
+thread_local bool creatingHere = false;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal handler reads them");
+
+// Counts a creation as under way while it lives.
+struct CreationUnderWay {
+  CreationUnderWay() {
+    ++creationsUnderWay;
+    creatingHere = true;
+  }
+  ~CreationUnderWay() {
+    creatingHere = false;
+    --creationsUnderWay;
+  }
+};
 int nextHeldSlot = 0;  // slots are taken in turn, so a freed one is not reused at once
 
 // A slot with the name written, not yet counted as held; -1 when none is free or the name is
@@ -79,6 +101,7 @@ bool leftoversRemovable(CreatedIn folder) {
 }
 
 FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder) {
+  const CreationUnderWay underWay;
   const int slot = prepareHeldName(path);
   // Whatever has the name goes first where no other run can be at work in the folder: a
   // leftover of an interrupted run, or a link that someone planted to have the tool write
@@ -89,7 +112,12 @@ FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder)
   // Where the name can be no other run's, it is held from before the creation on, so that an
   // end at once that comes as the creation returns still removes the file.
   if (removable) settlePreparedName(slot, true);
-  FILE* file = fileHooks.open(path.c_str(), mode);
+  // The run ends at once: nothing more is created.
+  FILE* file = nullptr;
+  if (removingHeldNames)
+    errno = EINTR;
+  else
+    file = fileHooks.open(path.c_str(), mode);
   if (removable && file == nullptr) {
     releaseHeldName(path);
   } else if (!removable) {
@@ -119,6 +147,11 @@ void releaseHeldName(const std::string& path) {
 }
 
 void removeHeldNames() {
+  removingHeldNames = true;
+  // Creations under way in other threads end first, for a moment at most, so that their
+  // files are removed too (this thread's own, interrupted, creates nothing more).
+  for (long spins = 0; spins < 50000000 && creationsUnderWay > (creatingHere ? 1 : 0); ++spins) {
+  }
   char path[kHeldPathSize];
   for (HeldName& held : heldNames) {
     const unsigned before = held.stamp.load();

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/message_queue.h"
-#include "driver/report_file.h"
+#include "output/message_queue.h"
+#include "output/report_file.h"
 #include "platform/platform.h"
-#include "rewriter/durable_placement.h"
+#include "output/durable_placement.h"
 #include "tests/support/scratch_files.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // flock(2) on the run's folders.
 #include <fcntl.h>
 #include <locale.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -359,8 +361,10 @@ std::string systemReason(int error) {
 
 namespace {
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
-// Global by design: a signal handler can reach nothing else.
-volatile sig_atomic_t interruptSignal = 0;
+// Global by design: a signal handler can reach nothing else. Atomic, as the threads that
+// convert files ahead read it too; lock-free, so the handler may set it.
+std::atomic<int> interruptSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may set it");
 
 // Only notes the signal; the run notices it and cleans up. A second one ends the process at
 // once, by that signal's default action, after removing the files the run holds (the run's
@@ -403,6 +407,26 @@ void startInterruptWatch() {
 
 bool interruptRequested() { return interruptSignal != 0; }
 
+void giveBackLargeBlocks() {
+#ifdef __GLIBC__
+  // A fixed threshold: glibc would otherwise raise it to the largest block freed, and keep
+  // every later buffer of that size in its arenas once freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
+bool fileSizeOf(const std::string& path, uint64_t& size) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool hasSeveralNames(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
 void noteBrokenOutput() {
   if (interruptSignal == 0) interruptSignal = SIGPIPE;
 }
@@ -413,7 +437,7 @@ void keepInterruptsFromThisThread() {
 }
 
 void endByInterrupt() {
-  const int signal = interruptSignal != 0 ? static_cast<int>(interruptSignal) : SIGTERM;
+  const int signal = interruptSignal != 0 ? interruptSignal.load() : SIGTERM;
   ::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

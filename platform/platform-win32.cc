@@ -310,6 +310,23 @@ void startInterruptWatch() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
 bool interruptRequested() { return interruptEvent != -1; }
 
+void giveBackLargeBlocks() {}
+
+bool fileSizeOf(const std::string& path, uint64_t& size) {
+  std::wstring wide;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!widePath(path.c_str(), wide) ||
+      !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
+    return false;
+  size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
+}
+
+bool hasSeveralNames(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return fileIdentity(path, info, FILE_FLAG_OPEN_REPARSE_POINT) && info.nNumberOfLinks > 1;
+}
+
 void noteBrokenOutput() {
   InterlockedCompareExchange(&interruptEvent, kBrokenOutput, -1);
 }

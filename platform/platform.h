@@ -2,6 +2,7 @@
 // file identity, and the ways files are opened, created and moved into place.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -153,6 +154,15 @@ bool interruptRequested();
 inline void stopIfInterrupted() {
   if (interruptRequested()) throw RunInterrupted();
 }
+
+// Memory of a size that only a file's own buffers take is given back to the system when it is
+// freed, so that threads converting files one after the other keep only what they use.
+void giveBackLargeBlocks();
+// The size of the file `path` names, following links; false when it cannot be told.
+bool fileSizeOf(const std::string& path, uint64_t& size);
+// True when the entry `path` (not followed) is a file with more than one name (hard links):
+// on Windows a file open under one name cannot be deleted or replaced under another.
+bool hasSeveralNames(const std::string& path);
 
 // Keeps interrupts from being delivered to the calling thread (the placing thread): they are
 // the scan's thread's to notice.

@@ -21,8 +21,8 @@ void writeWithBlankedMarker(std::string_view line, size_t marker, OutputStream& 
   writeBytes(out, line.substr(marker + kBlanks.size()));
 }
 
-void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMarker) {
-  ScanContext& ctx = scanContext;
+void copyActionLine(ScanContext& ctx, std::string_view& line, OutputStream& out,
+                    bool blankModelMarker) {
   if (!isUserCodeMarkerLine(line)) {
     size_t marker = std::string_view::npos;
     if (blankModelMarker) {
@@ -37,23 +37,27 @@ void copyActionLine(std::string_view& line, OutputStream& out, bool blankModelMa
   if (branchEnds || holds(line, CoverageModelEndKeyed)) {
     if (branchEnds) writeBytes(out, "\n");
     ctx.state = ScanState::Body;
-    ctx.heldLine.view = std::string_view();
+    ctx.heldLine = std::string_view();
   }
 }
 
 }  // namespace
 
-void copyEntryBody(std::string_view& line, OutputStream& out) {
-  copyActionLine(line, out, false);
+void copyEntryBody(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  copyActionLine(ctx, line, out, false);
 }
-void copyExitBody(std::string_view& line, OutputStream& out) { copyActionLine(line, out, false); }
-void copyOperationBody(std::string_view& line, OutputStream& out) {
-  copyActionLine(line, out, true);
+void copyExitBody(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  copyActionLine(ctx, line, out, false);
+}
+void copyOperationBody(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  copyActionLine(ctx, line, out, true);
 }
 
-void copyQuietLine(std::string_view& line, OutputStream& out) { writeBytes(out, line); }
+void copyQuietLine(ScanContext&, std::string_view& line, OutputStream& out) {
+  writeBytes(out, line);
+}
 
-RunOutcome copyActionRun(LineReader& in, OutputStream& out) {
+RunOutcome copyActionRun(ScanContext&, LineReader& in, OutputStream& out) {
   const PlainRun run = readPlainRun<ActionKeys>(in);
   if (run.lines.empty()) return RunOutcome{false, run.keyNext};
   writeBytes(out, run.lines);

@@ -9,13 +9,13 @@
 #include "rewriter/scan_handlers.h"
 
 // Any line of the body being copied.
-void copyEntryBody(std::string_view& line, OutputStream& out);
-void copyExitBody(std::string_view& line, OutputStream& out);
-void copyOperationBody(std::string_view& line, OutputStream& out);
+void copyEntryBody(ScanContext& ctx, std::string_view& line, OutputStream& out);
+void copyExitBody(ScanContext& ctx, std::string_view& line, OutputStream& out);
+void copyOperationBody(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // A line without a trigger byte of the copiers (ActionKeys), for any of the three: code,
 // copied as it is.
-void copyQuietLine(std::string_view& line, OutputStream& out);
+void copyQuietLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // Copies the run of code lines that `in` holds next, if any, for any of the three.
-RunOutcome copyActionRun(LineReader& in, OutputStream& out);
+RunOutcome copyActionRun(ScanContext& ctx, LineReader& in, OutputStream& out);

@@ -61,9 +61,9 @@ TEST(ActionCopiers, Bodies) {
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(c.what);
     startScan(MarkerDialect::ElementMarkers, c.copy, "Cap");
-    scanContext.heldLine.view = "h\n";
+    scanContext.heldLine = "h\n";
     EXPECT_EQ(feedLines(c.lines), c.output);
     EXPECT_EQ(scanContext.state, c.state);
-    EXPECT_EQ(scanContext.heldLine.view, c.held);
+    EXPECT_EQ(scanContext.heldLine->view, c.held);
   }
 }

@@ -14,8 +14,7 @@
 
 namespace {
 
-bool anyElementPending() {
-  const ScanContext& ctx = scanContext;
+bool anyElementPending(const ScanContext& ctx) {
   return ctx.pendingStateFlag || ctx.pendingExitFlag || ctx.pendingEntryFlag ||
          ctx.pendingOperationFlag;
 }
@@ -23,38 +22,41 @@ bool anyElementPending() {
 // Every marker line of each syntax holds the model-element marker; most body lines hold
 // none, so it is looked for once, first. The marker tags begin with it, so none stands
 // before its first place.
-bool isTransitionMarkerLine(const QuotedTagPlaces& tags, size_t modelMarker) {
+bool isTransitionMarkerLine(const ScanContext& ctx, const QuotedTagPlaces& tags,
+                            size_t modelMarker) {
   if (modelMarker == std::string_view::npos) return false;
-  if (scanContext.dialect == MarkerDialect::ElementMarkers)
+  if (ctx.dialect == MarkerDialect::ElementMarkers)
     return tags.found(QuotedTransitionMarker) || tags.found(QuotedChoicePointMarker);
   return tags.found(QuotedClassifier) &&
          (tags.found(QuotedTransition) || tags.found(QuotedChoicePoint));
 }
 
-bool isElementMarkerLine(const QuotedTagPlaces& tags, size_t modelMarker) {
+bool isElementMarkerLine(const ScanContext& ctx, const QuotedTagPlaces& tags,
+                         size_t modelMarker) {
   if (modelMarker == std::string_view::npos) return false;
-  return scanContext.dialect == MarkerDialect::ElementMarkers || tags.found(QuotedClassifier);
+  return ctx.dialect == MarkerDialect::ElementMarkers || tags.found(QuotedClassifier);
 }
 
 // Writes the section's CAPSULE record unless it has one. A line given for it names the
 // capsule when it holds a classifier marker (and is cut where the classifier path ends);
 // otherwise the capsule is unknown.
-void ensureCapsuleRecord(OutputStream& out, std::string_view* classifierLine = nullptr) {
-  if (scanContext.capsuleWritten) return;
+void ensureCapsuleRecord(ScanContext& ctx, OutputStream& out,
+                         std::string_view* classifierLine = nullptr) {
+  if (ctx.capsuleWritten) return;
   const size_t classifier = classifierLine != nullptr
                                 ? findMarker(*classifierLine, ClassifierKeyed)
                                 : std::string_view::npos;
   if (classifier != std::string_view::npos)
-    writeCapsuleRecord(*classifierLine, classifier + ClassifierTag.size(), out);
+    writeCapsuleRecord(ctx, *classifierLine, classifier + ClassifierTag.size(), out);
   else
-    writeUnknownCapsuleRecord(out);
+    writeUnknownCapsuleRecord(ctx, out);
 }
 
 // Transition, choice point or guard: named, counted, listed, and handed to the binder.
 // Returns false when the name has no closing apostrophe and the line is to be kept.
-bool startTransition(std::string_view& line, const QuotedTagPlaces& tags, OutputStream& out) {
-  ScanContext& ctx = scanContext;
-  ensureCapsuleRecord(out);
+bool startTransition(ScanContext& ctx, std::string_view& line, const QuotedTagPlaces& tags,
+                     OutputStream& out) {
+  ensureCapsuleRecord(ctx, out);
   size_t nameStart = tags.found(QuotedTransition)
                          ? tags.at[QuotedTransition] + TransitionTag.size()
                          : tags.at[QuotedChoicePoint] + ChoicePointTag.size();
@@ -96,10 +98,9 @@ constexpr ElementTag kElementTags[] = {
 };
 
 // State, entry action, exit action, operation: a fresh pending element per tag present.
-void startPendingElement(std::string_view& line, const QuotedTagPlaces& tags,
+void startPendingElement(ScanContext& ctx, std::string_view& line, const QuotedTagPlaces& tags,
                          OutputStream& out) {
-  ScanContext& ctx = scanContext;
-  ensureCapsuleRecord(out, &line);
+  ensureCapsuleRecord(ctx, out, &line);
   size_t found[4];
   for (int i = 0; i < 4; ++i) found[i] = tags.at[kElementTags[i].tag];
   size_t first = std::string_view::npos;
@@ -117,7 +118,7 @@ void startPendingElement(std::string_view& line, const QuotedTagPlaces& tags,
     const ElementTag& t = kElementTags[i];
     // The pending element is made once and then refilled, keeping its name's memory.
     std::unique_ptr<ModelElement>& pending =
-        t.operationFlag ? ctx.pendingOperation : ctx.pendingElement;
+        (t.operationFlag ? ctx.pendingOperation : ctx.pendingElement).set();
     if (!pending) pending = std::make_unique<ModelElement>();
     pending->kind = t.kind;
     pending->name.clear();
@@ -133,20 +134,21 @@ void startPendingElement(std::string_view& line, const QuotedTagPlaces& tags,
 // A METHOD record, then the branch line that bound it; its body is copied next. Inline, so
 // that each kind's record is filled from its own template.
 template <const RecordTemplate& Record>
-TARVEXCOV_ALWAYS_INLINE void writeMethodRecord(const std::string& name, std::string_view line,
+TARVEXCOV_ALWAYS_INLINE void writeMethodRecord(ScanContext& ctx, const std::string& name,
+                                               std::string_view line,
                                                uint64_t& count, ScanState copyState,
                                                OutputStream& out) {
   ++count;
-  writeRecord<Record>(out, name, scanContext.capsuleName, name, name);
+  writeRecord<Record>(out, name, ctx.capsuleName.get(), name, name);
   writeBytes(out, line);
-  scanContext.state = copyState;
+  ctx.state = copyState;
 }
 
 // A branch line binds whatever is pending and writes its records.
-void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) {
-  ScanContext& ctx = scanContext;
-  ensureCapsuleRecord(out);
-  if (!anyElementPending()) return;
+void bindPendingElements(ScanContext& ctx, std::string_view line, size_t mark,
+                         OutputStream& out) {
+  ensureCapsuleRecord(ctx, out);
+  if (!anyElementPending(ctx)) return;
   int32_t id = 0;
   if (!readBranchId(line, mark, id)) return;
 
@@ -165,18 +167,18 @@ void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) 
   }
   if (ctx.pendingExitFlag && ctx.pendingElement) {
     ctx.pendingExitFlag = false;
-    writeMethodRecord<ExitActionRecord>(ctx.pendingElement->name, line, ctx.exitActionCount,
+    writeMethodRecord<ExitActionRecord>(ctx, ctx.pendingElement->name, line, ctx.exitActionCount,
                                         ScanState::ExitCopy, out);
   }
   if (ctx.pendingEntryFlag && ctx.pendingElement) {
     ctx.pendingEntryFlag = false;
-    writeMethodRecord<EntryActionRecord>(ctx.pendingElement->name, line,
+    writeMethodRecord<EntryActionRecord>(ctx, ctx.pendingElement->name, line,
                                          ctx.entryActionCount, ScanState::EntryCopy, out);
   }
   if (ctx.pendingOperationFlag && ctx.pendingOperation) {
     ctx.pendingOperationFlag = false;
     if (ctx.operationHasNode)
-      writeMethodRecord<OperationRecord>(ctx.pendingOperation->name, line,
+      writeMethodRecord<OperationRecord>(ctx, ctx.pendingOperation->name, line,
                                          ctx.operationCount, ScanState::OperationCopy, out);
   }
 }
@@ -184,33 +186,31 @@ void bindPendingElements(std::string_view line, size_t mark, OutputStream& out) 
 // The markers of a body line, looked for in turn; the tags behind a model marker are found
 // by `findTags`.
 template <QuotedTagPlaces (*findTags)(std::string_view)>
-void recognizeMarkedLine(std::string_view& line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void recognizeMarkedLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   const size_t modelMarker = findMarker(line, ModelMarkerKeyed);
   QuotedTagPlaces tags;
   if (modelMarker != std::string_view::npos) tags = findTags(line);
-  if (isTransitionMarkerLine(tags, modelMarker)) {
-    if (startTransition(line, tags, out)) return;
-  } else if (isElementMarkerLine(tags, modelMarker)) {
-    startPendingElement(line, tags, out);
+  if (isTransitionMarkerLine(ctx, tags, modelMarker)) {
+    if (startTransition(ctx, line, tags, out)) return;
+  } else if (isElementMarkerLine(ctx, tags, modelMarker)) {
+    startPendingElement(ctx, line, tags, out);
   } else if (holds(line, InlineChainsKeyed)) {
     ctx.pendingStateFlag = ctx.pendingOperationFlag = false;
     ctx.pendingExitFlag = ctx.pendingEntryFlag = false;
     ctx.state = ScanState::InlineChain;
-    ensureCapsuleRecord(out);
+    ensureCapsuleRecord(ctx, out);
     return;
   } else if (size_t mark = findMarker(line, BranchMarkKeyed); mark != std::string_view::npos) {
-    bindPendingElements(line, mark, out);
+    bindPendingElements(ctx, line, mark, out);
   } else if (ctx.stateList.items.empty() && holds(line, BehaviorNodeKeyed)) {
     ++ctx.inlineStateCount;
   }
-  ctx.heldLine.view = line;
+  ctx.heldLine = line;
 }
 
 // What every body line is looked at for before its markers: a section header, and the node
 // word of the line after an operation marker.
-void noteBodyLineStart(std::string_view line) {
-  ScanContext& ctx = scanContext;
+void noteBodyLineStart(ScanContext& ctx, std::string_view line) {
   if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
     ctx.operationMarkerSeen = false;
@@ -220,29 +220,28 @@ void noteBodyLineStart(std::string_view line) {
 
 }  // namespace
 
-void recognizeBodyLine(std::string_view& line, OutputStream& out) {
-  noteBodyLineStart(line);
-  recognizeMarkedLine<searchQuotedTags>(line, out);
+void recognizeBodyLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  noteBodyLineStart(ctx, line);
+  recognizeMarkedLine<searchQuotedTags>(ctx, line, out);
 }
 
-void recognizeBodyLineFast(std::string_view& line, OutputStream& out) {
-  noteBodyLineStart(line);
-  recognizeMarkedLine<scanQuotedTags>(line, out);
+void recognizeBodyLineFast(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  noteBodyLineStart(ctx, line);
+  recognizeMarkedLine<scanQuotedTags>(ctx, line, out);
 }
 
-void holdQuietBodyLine(std::string_view& line, OutputStream&) {
-  noteBodyLineStart(line);
-  scanContext.heldLine.view = line;
+void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream&) {
+  noteBodyLineStart(ctx, line);
+  ctx.heldLine = line;
 }
 
-RunOutcome holdBodyRun(LineReader& in, OutputStream&) {
-  ScanContext& ctx = scanContext;
+RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream&) {
   // The line after an operation marker is looked at for its node word: it goes alone.
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return RunOutcome{};
-  const PlainRun run = !ctx.capsuleWritten || anyElementPending()
+  const PlainRun run = !ctx.capsuleWritten || anyElementPending(ctx)
                            ? readPlainRun<BodyKeys>(in)
                            : readPlainRun<QuietBodyKeys>(in);
   if (run.lines.empty()) return RunOutcome{false, run.keyNext};
-  ctx.heldLine.view = lastLineOf(run.lines);
+  ctx.heldLine = lastLineOf(run.lines);
   return RunOutcome{true, run.keyNext};
 }

@@ -9,14 +9,14 @@
 #include "rewriter/scan_handlers.h"
 
 // Any body line: every marker is looked for.
-void recognizeBodyLine(std::string_view& line, OutputStream& out);
+void recognizeBodyLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // The same, the tags of a marker line found together in one pass over its apostrophes.
-void recognizeBodyLineFast(std::string_view& line, OutputStream& out);
+void recognizeBodyLineFast(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // A body line without a trigger byte of the body (BodyKeys): it is held as it is.
-void holdQuietBodyLine(std::string_view& line, OutputStream& out);
+void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // Takes the run of code lines that `in` holds next, if any: the last of them is held, as each
 // would be in turn. Takes none when the next line is to go to a line handler.
-RunOutcome holdBodyRun(LineReader& in, OutputStream& out);
+RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream& out);

@@ -33,7 +33,7 @@ std::string pendingSummary() {
     text += part;
   };
   if (ctx.state == ScanState::BranchWait)
-    add(std::string(kinds[ctx.pendingKind]) + " '" + ctx.pendingName + "'");
+    add(std::string(kinds[ctx.pendingKind]) + " '" + ctx.pendingName.get() + "'");
   if (ctx.pendingStateFlag) {
     const std::string kind(kindName(ctx.pendingElement->kind));
     add(kind + " '" + ctx.pendingElement->name + "'");
@@ -67,7 +67,7 @@ void runCases(const std::vector<BodyCase>& cases) {
     EXPECT_EQ(scanContext.state, c.state);
     EXPECT_EQ(contextSummary(), c.counts);
     EXPECT_EQ(pendingSummary(), c.pending);
-    EXPECT_EQ(scanContext.heldLine.view, c.held);
+    EXPECT_EQ(scanContext.heldLine->view, c.held);
   }
 }
 

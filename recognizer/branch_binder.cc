@@ -26,23 +26,22 @@ void writeJump(std::string_view line, size_t comment, int32_t id, OutputStream& 
                           text.substr(semicolon + 1, textEnd - semicolon - 1));
 }
 
-void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void writeBoundRecord(ScanContext& ctx, std::string_view line, int32_t id, OutputStream& out) {
   const size_t jump = findMarker(line, JumpNameKeyed);
   const bool linked = jump == std::string_view::npos;
-  writeBytes(out, ctx.heldLine.view);
-  ctx.heldLine.view = std::string_view();
+  writeBytes(out, ctx.heldLine->view);
+  ctx.heldLine = std::string_view();
   const std::string& name = ctx.pendingName;
   if (ctx.pendingKind == PendingGuard) {
     writeRecord<GuardRecordHead>(out, name);
-    if (linked) writeRecord<LinkClause>(out, ctx.capsuleName, name);
+    if (linked) writeRecord<LinkClause>(out, ctx.capsuleName.get(), name);
     writeRecord<GuardLabel>(out, name);
   } else {
     if (ctx.pendingKind == PendingTransition)
       writeRecord<TransitionRecordHead>(out, name, id, name);
     else
       writeRecord<ChoicePointRecordHead>(out, name, id, name);
-    if (linked) writeRecord<LinkClause>(out, ctx.capsuleName, name);
+    if (linked) writeRecord<LinkClause>(out, ctx.capsuleName.get(), name);
     writeBytes(out, RecordHeadEnd);
   }
   if (linked) {
@@ -50,7 +49,7 @@ void writeBoundRecord(std::string_view line, int32_t id, OutputStream& out) {
     return;
   }
   writeJump(line, jump, id, out);
-  ctx.heldLine.view = std::string_view();
+  ctx.heldLine = std::string_view();
   ctx.state = ScanState::Body;
 }
 
@@ -83,13 +82,11 @@ bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
   return true;
 }
 
-void bindQuietLine(std::string_view& line, OutputStream& out) {
-  const ScanContext& ctx = scanContext;
+void bindQuietLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, line);
 }
 
-void bindBranch(std::string_view& line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   // An element without a name binds and writes nothing, but its node still ends.
   if (!ctx.pendingName.empty()) {
     if (!ctx.branchBound) {
@@ -97,7 +94,7 @@ void bindBranch(std::string_view& line, OutputStream& out) {
       int32_t id = 0;
       if (mark != std::string_view::npos && readBranchId(line, mark, id)) {
         ctx.branchBound = true;
-        writeBoundRecord(line, id, out);
+        writeBoundRecord(ctx, line, id, out);
       }
     } else if (!isUserCodeMarkerLine(line)) {
       writeBytes(out, line);
@@ -105,12 +102,11 @@ void bindBranch(std::string_view& line, OutputStream& out) {
   }
   if (endsNode(line)) {
     ctx.state = ScanState::Body;
-    ctx.heldLine.view = std::string_view();
+    ctx.heldLine = std::string_view();
   }
 }
 
-RunOutcome bindBranchRun(LineReader& in, OutputStream& out) {
-  const ScanContext& ctx = scanContext;
+RunOutcome bindBranchRun(ScanContext& ctx, LineReader& in, OutputStream& out) {
   const PlainRun run = readPlainRun<BranchKeys>(in);
   if (run.lines.empty()) return RunOutcome{false, run.keyNext};
   if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, run.lines);

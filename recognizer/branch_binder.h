@@ -10,14 +10,14 @@
 #include "rewriter/scan_handlers.h"
 
 // Any line while a transition, choice point or guard waits for its branch.
-void bindBranch(std::string_view& line, OutputStream& out);
+void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // A line without a trigger byte of the binder (BranchKeys): code of the bound branch, copied,
 // or else passed over.
-void bindQuietLine(std::string_view& line, OutputStream& out);
+void bindQuietLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // Takes the run of code lines that `in` holds next, if any, as bindQuietLine takes each.
-RunOutcome bindBranchRun(LineReader& in, OutputStream& out);
+RunOutcome bindBranchRun(ScanContext& ctx, LineReader& in, OutputStream& out);
 
 // The branch id behind the TB branch mark at `mark`: the decimal value of the text up to
 // the first blank after the mark. False when no blank follows.

@@ -40,11 +40,11 @@ void runCases(const std::vector<BinderCase>& cases) {
     startScan(MarkerDialect::ElementMarkers, ScanState::BranchWait, "Cap");
     scanContext.pendingKind = c.kind;
     scanContext.pendingName = c.name;
-    scanContext.heldLine.view = c.heldBefore;
+    scanContext.heldLine = c.heldBefore;
     EXPECT_EQ(feedLines(c.lines), c.output);
     EXPECT_EQ(scanContext.state, c.state);
     EXPECT_EQ(scanContext.branchBound, c.bound);
-    EXPECT_EQ(scanContext.heldLine.view, c.heldAfter);
+    EXPECT_EQ(scanContext.heldLine->view, c.heldAfter);
     EXPECT_EQ(scanContext.pendingName, c.name);  // never changed by the binder
   }
 }
@@ -174,7 +174,7 @@ TEST(BranchBinder, HeldLineFromTheBody) {
   // The next marker starts unbound, and the node end emptied the held line.
   EXPECT_EQ(scanContext.state, ScanState::BranchWait);
   EXPECT_FALSE(scanContext.branchBound);
-  EXPECT_EQ(scanContext.heldLine.view, "");
+  EXPECT_EQ(scanContext.heldLine->view, "");
 }
 
 // Code lines read together keep what each line does alone: of the body's code only the

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/message_output.h"
-#include "driver/message_queue.h"
+#include "output/message_output.h"
+#include "output/message_queue.h"
 #include "rewriter/decimal_text.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
@@ -44,16 +44,15 @@ std::optional<std::string> cutDelimited(std::string_view& line, std::string_view
 }
 
 // Takes the id text between the branch mark and " SUM"; returns where " SUM" starts.
-size_t takeChainBranchId(std::string_view line) {
+size_t takeChainBranchId(ScanContext& ctx, std::string_view line) {
   const std::optional<TextSpan> id = findDelimited(line, BranchMark, ChainIdEnd);
   if (!id) return std::string_view::npos;
-  scanContext.chainBranchId = std::string(line.substr(id->start, id->end - id->start));
+  ctx.chainBranchId = std::string(line.substr(id->start, id->end - id->start));
   return id->end;
 }
 
 // Lists a chain transition unless the section has one of that name already.
-void beginChain(const std::string& name, bool announce, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void beginChain(ScanContext& ctx, const std::string& name, bool announce, OutputStream& out) {
   if (findElement(ctx.transitionList, name) != nullptr) {
     ctx.chainDuplicate = true;
     return;
@@ -71,46 +70,43 @@ void beginChain(const std::string& name, bool announce, OutputStream& out) {
     else
       printRaw(notice);
   }
-  writeRecord<ChainTransitionRecord>(out, name, id, name, ctx.capsuleName, name);
+  writeRecord<ChainTransitionRecord>(out, name, id, name, ctx.capsuleName.get(), name);
 }
 
 // Chain end and block end, the same for both dialects.
-void finishChainLine(std::string_view line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void finishChainLine(ScanContext& ctx, std::string_view line, OutputStream& out) {
   if (contains(line, ChainEnd)) {
     if (!ctx.chainDuplicate)
       writeRecord<ChainEndRecord>(out, ctx.chainBranchId.value_or(std::string()));
-    ctx.heldLine.view = std::string_view();
+    ctx.heldLine = std::string_view();
   }
   if (endsNode(line)) {
     ctx.state = ScanState::Body;
-    ctx.heldLine.view = std::string_view();
+    ctx.heldLine = std::string_view();
   }
 }
 
 }  // namespace
 
-void handleLegacyChainLine(std::string_view& line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
-  takeChainBranchId(line);
+void handleLegacyChainLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  takeChainBranchId(ctx, line);
   if (std::optional<std::string> name = cutDelimited(line, SourceStateComment, "@"))
     ctx.chainName = std::move(name);
   if (size_t begin = line.find(ChainBegin); begin != std::string_view::npos) {
     const std::string label = cutDelimited(line, "\"", "\"", begin).value_or(std::string());
-    beginChain(ctx.chainName.value_or(std::string()) + ":" + label, false, out);
+    beginChain(ctx, ctx.chainName.value_or(std::string()) + ":" + label, false, out);
   }
-  finishChainLine(line, out);
+  finishChainLine(ctx, line, out);
 }
 
-void handleChainLine(std::string_view& line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
-  if (size_t sum = takeChainBranchId(line); sum != std::string_view::npos)
+void handleChainLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  if (size_t sum = takeChainBranchId(ctx, line); sum != std::string_view::npos)
     line = line.substr(0, sum);
   if (contains(line, CommentStart)) {
     if (std::optional<std::string> name = cutDelimited(line, ChainTransitionTag, "'"))
       ctx.chainName = std::move(name);
   }
   if (contains(line, ChainBegin))
-    beginChain(ctx.chainName ? *ctx.chainName : std::string(kUnnamedChain), true, out);
-  finishChainLine(line, out);
+    beginChain(ctx, ctx.chainName ? *ctx.chainName : std::string(kUnnamedChain), true, out);
+  finishChainLine(ctx, line, out);
 }

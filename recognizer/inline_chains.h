@@ -6,8 +6,10 @@
 
 #include "platform/file_io.h"
 
+struct ScanContext;
+
 // Chains of generator versions 6.4 before build 156: named by source state and label.
-void handleLegacyChainLine(std::string_view& line, OutputStream& out);
+void handleLegacyChainLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // Chains of later versions: named by the transition comment, announced on standard output.
-void handleChainLine(std::string_view& line, OutputStream& out);
+void handleChainLine(ScanContext& ctx, std::string_view& line, OutputStream& out);

@@ -53,7 +53,7 @@ void runCases(const std::vector<ChainCase>& cases) {
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.what);
     startScan(c.dialect, c.start, "Cap");
-    scanContext.heldLine.view = "h\n";
+    scanContext.heldLine = "h\n";
     CapturedMessages messages;
     EXPECT_EQ(feedLines(c.lines), c.output);
     EXPECT_EQ(messages.text(), c.messages);
@@ -61,7 +61,7 @@ void runCases(const std::vector<ChainCase>& cases) {
     EXPECT_EQ(contextSummary(), c.counts);
     EXPECT_EQ(shown(scanContext.chainBranchId), c.branchId);
     EXPECT_EQ(shown(scanContext.chainName), c.name);
-    EXPECT_EQ(scanContext.heldLine.view, c.held);
+    EXPECT_EQ(scanContext.heldLine->view, c.held);
   }
 }
 

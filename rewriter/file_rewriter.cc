@@ -12,8 +12,7 @@
 
 namespace {
 
-void printSectionMessage(MessageQueue& messages, SectionResult result) {
-  const ScanContext& ctx = scanContext;
+void printSectionMessage(const ScanContext& ctx, MessageQueue& messages, SectionResult result) {
   if (sectionFoundElements(ctx)) {
     messages.print(MessageId::SectionSummary,
                    {kToolName, ctx.operationCount, ctx.stateCount, ctx.entryActionCount,
@@ -35,16 +34,16 @@ void reportUnreadable(MessageQueue& messages, const std::string& inPath, int err
 // Scans and places the sections of the input one after the other; false when the new output
 // cannot be complete (no temporary file, or a read error). `placedEarlier` gains the earlier
 // files' outputs placed meanwhile.
-bool scanSections(FileOutput& output, LineReader& reader, const std::string& inPath,
-                  int& placedEarlier) {
+bool scanSections(ScanContext& ctx, FileOutput& output, LineReader& reader,
+                  const std::string& inPath, int& placedEarlier) {
   MessageQueue& messages = output.placer.messages();
   bool haveSection = false;
   SectionResult result = SectionResult::EndOfInput;
   for (;;) {
     if (!startSection(output)) return false;
     if (haveSection && result == SectionResult::NextSection)
-      writeHeaderLine(scanContext.lineBuffer, output.section.stream);
-    result = scanSection(reader, output.section.stream);
+      writeHeaderLine(ctx, ctx.lineBuffer, output.section.stream);
+    result = scanSection(ctx, reader, output.section.stream);
     haveSection = true;
     if (reader.failed) {
       const int error = errno;
@@ -53,7 +52,7 @@ bool scanSections(FileOutput& output, LineReader& reader, const std::string& inP
       return false;
     }
     placeSection(output, result);
-    printSectionMessage(messages, result);
+    printSectionMessage(ctx, messages, result);
     placedEarlier += output.placer.settle();
     if (result != SectionResult::NextSection) return true;
   }
@@ -73,9 +72,8 @@ struct OpenInput {
 };
 
 // The life of one file; returns the count of outputs placed meanwhile, earlier files' ones.
-int rewriteFile(const std::string& inPath, const std::string& outPath, RunOutputs& outputs) {
-  ScanContext& ctx = scanContext;
-  DurablePlacer& placer = outputs.placer;
+int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
+                OutputSide& placer, OutputMemory& memory) {
   MessageQueue& messages = placer.messages();
   ctx.messages = &messages;
   ctx.state = ScanState::Header;
@@ -88,7 +86,7 @@ int rewriteFile(const std::string& inPath, const std::string& outPath, RunOutput
     messages.printFileDiagnostic(outPath, "the input file itself, never written");
     return 0;
   }
-  FileOutput output(outPath, placer, outputs.memory);
+  FileOutput output(ctx, outPath, placer, memory);
   // An output that still waits under this file's temporary or working name (inputs whose
   // names differ only in case share them) is placed before the names are used again.
   if (placer.holds(output.tempPath) || placer.holds(output.workPath)) placer.placeWaitingOutputs();
@@ -107,7 +105,7 @@ int rewriteFile(const std::string& inPath, const std::string& outPath, RunOutput
   // A file without any line has no header to start its section: it counts nothing.
   resetSectionCounts(ctx);
   int placedEarlier = 0;
-  const bool complete = scanSections(output, reader, inPath, placedEarlier);
+  const bool complete = scanSections(ctx, output, reader, inPath, placedEarlier);
   stopReading(reader);
   input.close();
   if (!complete) return placedEarlier;
@@ -116,7 +114,13 @@ int rewriteFile(const std::string& inPath, const std::string& outPath, RunOutput
 
 }  // namespace
 
-int processFdcFile(const std::string& inPath, const std::string& outPath, RunOutputs& outputs) {
-  const int placed = rewriteFile(inPath, outPath, outputs);
-  return placed + outputs.placer.settle();
+int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
+                   OutputSide& side, OutputMemory& memory) {
+  const int placed = rewriteFile(ctx, inPath, outPath, side, memory);
+  return placed + side.settle();
+}
+
+int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
+                   RunOutputs& outputs) {
+  return processFdcFile(ctx, inPath, outPath, outputs.placer, outputs.memory);
 }

@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "driver/message_queue.h"
-#include "rewriter/durable_placement.h"
+#include "output/message_queue.h"
+#include "output/durable_placement.h"
+#include "rewriter/scan_context.h"
 #include "rewriter/section_memory.h"
 
 // What the rewriting of a run's files keeps from one file to the next: the placer, which
@@ -18,7 +19,12 @@ struct RunOutputs {
   OutputMemory memory;
 };
 
-// Rewrites `inPath` into `outPath`. The new output is moved into place by the run's placer;
-// returns the count of outputs, this file's or earlier ones', whose move succeeded by now.
-// The placer's finish settles the rest.
-int processFdcFile(const std::string& inPath, const std::string& outPath, RunOutputs& outputs);
+// Rewrites `inPath` into `outPath`, scanning with `ctx`. The new output is moved into place
+// by the run's placer; returns the count of outputs, this file's or earlier ones', whose move
+// succeeded by now. The placer's finish settles the rest.
+int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
+                   RunOutputs& outputs);
+
+// The same through any output side, assembling in `memory`.
+int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
+                   OutputSide& side, OutputMemory& memory);

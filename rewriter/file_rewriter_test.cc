@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "driver/report_file.h"
+#include "output/report_file.h"
 #include "platform/platform.h"
 #include "rewriter/fdc_records.h"
 #include "rewriter/run_options.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "driver/message_queue.h"
+#include "output/message_queue.h"
 #include "platform/platform.h"
 #include "rewriter/placing_way.h"
 #include "rewriter/section_copy.h"
@@ -24,15 +24,15 @@ void discardOutput(OutputStream& out, const std::string& path) {
   fileHooks.remove(path.c_str());
 }
 
-bool statesAllInline() {
-  const ScanContext& ctx = scanContext;
+bool statesAllInline(const ScanContext& ctx) {
   return ctx.stateList.items.size() < ctx.inlineStateCount;
 }
 
 // A section whose STATE records are all written inline so far may still become the output
 // as it is, so its temporary file is worth writing to the disk early.
 bool mayMoveTemporary(const FileOutput& output) {
-  return kTemporaryFileIsOutputText && output.work.file == nullptr && statesAllInline();
+  return kTemporaryFileIsOutputText && output.work.file == nullptr &&
+         statesAllInline(output.scan);
 }
 
 // Follows the temporary file as it is written: capsule pieces are noted, and while the
@@ -43,7 +43,7 @@ void followTemporaryBytes(void* context, std::string_view bytes) {
   FileOutput& output = *static_cast<FileOutput*>(context);
   // Once every STATE record of the section is written inline, none is inserted later and
   // only the count of bytes is still of use.
-  if (statesAllInline())
+  if (statesAllInline(output.scan))
     output.pieces.written += bytes.size();
   else
     followWrittenBytes(&output.pieces, bytes);
@@ -92,7 +92,7 @@ void appendSection(FileOutput& output, bool allInline, OutputStream& to) {
   if (allInline)
     copySectionRange(source, 0, output.pieces.written, to);
   else
-    copyWithStateRecords(source, output.pieces, to);
+    copyWithStateRecords(output.scan, source, output.pieces, to);
 }
 
 // The file's only placed section becomes the output in its temporary file: as it is, or
@@ -127,7 +127,7 @@ void appendToWorkingFile(FileOutput& output, SectionResult result) {
     discardSection(output);
     return;
   }
-  appendSection(output, statesAllInline(), output.work);
+  appendSection(output, statesAllInline(output.scan), output.work);
   if (output.work.failed)
     reportPlacementFailure(output, output.workPath, output.work.error);
   else if (result == SectionResult::NextSection && drainOutput(output.work))
@@ -137,8 +137,10 @@ void appendToWorkingFile(FileOutput& output, SectionResult result) {
 
 }  // namespace
 
-FileOutput::FileOutput(const std::string& out, DurablePlacer& placer, OutputMemory& memory)
-    : placer(placer),
+FileOutput::FileOutput(ScanContext& scan, const std::string& out, OutputSide& placer,
+                       OutputMemory& memory)
+    : scan(scan),
+      placer(placer),
       memory(memory),
       outPath(out),
       tempPath(temporaryPathFor(out)),
@@ -170,7 +172,7 @@ bool startSection(FileOutput& output) {
 
 void placeSection(FileOutput& output, SectionResult result) {
   PlacingFacts facts;
-  facts.foundElements = sectionFoundElements(scanContext);
+  facts.foundElements = sectionFoundElements(output.scan);
   facts.spilled = output.section.spilled();
   // A spilled section is flushed to its temporary file before anything is made of it.
   if (facts.foundElements && facts.spilled && !flushOutput(output.section.stream))
@@ -179,7 +181,7 @@ void placeSection(FileOutput& output, SectionResult result) {
   facts.temporaryIsOutputText = kTemporaryFileIsOutputText;
   facts.workingFileOpen = output.work.file != nullptr;
   facts.lastSection = result != SectionResult::NextSection;
-  facts.statesAllInline = statesAllInline();
+  facts.statesAllInline = statesAllInline(output.scan);
   const PlacingWay way = choosePlacingWay(facts);
   switch (way) {
     case PlacingWay::Discard:

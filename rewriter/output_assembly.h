@@ -9,7 +9,7 @@
 
 #include "platform/file_io.h"
 #include "rewriter/capsule_pieces.h"
-#include "rewriter/durable_placement.h"
+#include "output/output_side.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_memory.h"
 
@@ -17,12 +17,14 @@
 // until the finished output is handed to the placer: whatever it still holds when it goes,
 // after a failure or when memory ran out, is closed and deleted.
 struct FileOutput {
-  FileOutput(const std::string& out, DurablePlacer& placer, OutputMemory& memory);
+  FileOutput(ScanContext& scan, const std::string& out, OutputSide& placer,
+             OutputMemory& memory);
   ~FileOutput();
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
 
-  DurablePlacer& placer;
+  ScanContext& scan;  // the scan of the file, whose section is placed
+  OutputSide& placer;
   OutputMemory& memory;
   const std::string outPath;
   const std::string tempPath;

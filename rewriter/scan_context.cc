@@ -5,9 +5,6 @@
 #include <cstring>
 #include <functional>
 
-// Global by design: the one context that every scan handler works on.
-ScanContext scanContext;
-
 namespace {
 
 // A list emptied after a large section gives its index back; a small one keeps it.

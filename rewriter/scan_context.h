@@ -1,5 +1,6 @@
-// The one record of state that the whole run shares: run settings, the line scanner,
-// per-section counters, the lists of recognised model elements and the pending elements.
+// The state of one scan: run settings, the line scanner, per-section counters, the lists of
+// recognised model elements, and (as its base) the fields that carry from file to file. Each
+// conversion owns one and hands it to every handler it calls.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rewriter/carried_state.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/scan_states.h"
 
@@ -68,8 +70,9 @@ struct ElementList {
   unsigned walkedLookups = 0;
 };
 
-// The section counters are 64 bits wide so that they never wrap.
-struct ScanContext {
+// The section counters are 64 bits wide so that they never wrap. The carried fields are the
+// base, so that one file's can be handed to the next without the rest.
+struct ScanContext : CarriedState {
   // Run settings.
   MarkerDialect dialect = MarkerDialect::LegacyChains;
   std::string generatorVersion;
@@ -84,10 +87,8 @@ struct ScanContext {
   // Line scanner.
   ScanState state = ScanState::Header;
   std::string lineBuffer;  // the last line of a section, kept for the next section's header
-  KeptLine heldLine;
 
   // Per section.
-  std::string capsuleName;
   bool capsuleWritten = false;
   uint64_t transitionCount = 0;
   uint64_t choicePointCount = 0;
@@ -99,24 +100,6 @@ struct ScanContext {
   uint64_t inlineStateCount = 0;
   ElementList stateList;
   ElementList transitionList;
-
-  // Pending elements, carried across sections and files.
-  std::string pendingName;
-  int32_t pendingKind = 0;
-  bool branchBound = false;
-  std::unique_ptr<ModelElement> pendingElement;
-  std::unique_ptr<ModelElement> pendingOperation;
-  bool pendingStateFlag = false;
-  bool pendingOperationFlag = false;
-  bool pendingExitFlag = false;
-  bool pendingEntryFlag = false;
-  bool operationMarkerSeen = false;
-  bool operationHasNode = false;
-
-  // Inline chains, carried for the whole run.
-  std::optional<std::string> chainBranchId;
-  std::optional<std::string> chainName;
-  bool chainDuplicate = false;
 };
 
 // The pending transition kinds held in pendingKind.
@@ -140,7 +123,3 @@ void resetSectionCounts(ScanContext& ctx);
 
 // True when any of the seven counters of the summary is not zero.
 bool sectionFoundElements(const ScanContext& ctx);
-
-// The one scan context of the run. Global by design: every handler reads and changes it, and
-// a handler takes only its line and its output stream.
-extern ScanContext scanContext;

@@ -13,19 +13,21 @@
 
 namespace {
 
-void handleHeaderLine(std::string_view& line, OutputStream& out) { writeHeaderLine(line, out); }
+void handleHeaderLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  writeHeaderLine(ctx, line, out);
+}
 
 // The chains of an inline-chains block, by the syntax of the markers.
-void handleInlineChainLine(std::string_view& line, OutputStream& out) {
-  switch (scanContext.dialect) {
-    case MarkerDialect::LegacyChains: handleLegacyChainLine(line, out); break;
+void handleInlineChainLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  switch (ctx.dialect) {
+    case MarkerDialect::LegacyChains: handleLegacyChainLine(ctx, line, out); break;
     case MarkerDialect::CommentedChains:
-    case MarkerDialect::ElementMarkers: handleChainLine(line, out); break;
+    case MarkerDialect::ElementMarkers: handleChainLine(ctx, line, out); break;
   }
 }
 
 // An up-to-date section is not read further.
-void passOverLine(std::string_view&, OutputStream&) {}
+void passOverLine(ScanContext&, std::string_view&, OutputStream&) {}
 
 constexpr StateHandlers kHandlers[] = {
     /* Header */ {handleHeaderLine, nullptr, nullptr, nullptr},

@@ -11,14 +11,16 @@
 #include "rewriter/line_reader.h"
 #include "rewriter/scan_states.h"
 
+struct ScanContext;
+
 // What a run handler did with the lines the reader holds next.
 struct RunOutcome {
   bool tookLines = false;    // it handled a run of whole lines
   bool triggerNext = false;  // the piece after them is known to hold a trigger byte
 };
 
-using LineHandler = void (*)(std::string_view& line, OutputStream& out);
-using RunHandler = RunOutcome (*)(LineReader& in, OutputStream& out);
+using LineHandler = void (*)(ScanContext& ctx, std::string_view& line, OutputStream& out);
+using RunHandler = RunOutcome (*)(ScanContext& ctx, LineReader& in, OutputStream& out);
 using TriggerTest = bool (*)(std::string_view line);
 
 struct StateHandlers {

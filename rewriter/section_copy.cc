@@ -53,9 +53,8 @@ void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t lengt
     writeLarge(to, from.memory.substr(static_cast<size_t>(offset), static_cast<size_t>(length)));
 }
 
-void copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
+void copyWithStateRecords(ScanContext& ctx, const SectionSource& from, const CapsulePieces& pieces,
                           OutputStream& to) {
-  ScanContext& ctx = scanContext;
   const uint64_t count = ctx.stateList.items.size();
   if (count == 0) {
     copySectionRange(from, 0, pieces.written, to);

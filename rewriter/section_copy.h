@@ -8,6 +8,7 @@
 
 #include "platform/file_io.h"
 #include "rewriter/capsule_pieces.h"
+#include "rewriter/scan_context.h"
 
 // Appends `length` bytes of `from`, starting at `offset`, to `to`: the system copies what it
 // can (fileHooks.copyRange), the program the rest, by read and write from where the system
@@ -31,5 +32,5 @@ void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t lengt
 // that take them: the records and the raised inlineStateCount that inserting them piece by
 // piece while reading the section back would give (the first capsule piece every element's
 // record, the second the first element's only when the numbering starts at zero).
-void copyWithStateRecords(const SectionSource& from, const CapsulePieces& pieces,
+void copyWithStateRecords(ScanContext& ctx, const SectionSource& from, const CapsulePieces& pieces,
                           OutputStream& to);

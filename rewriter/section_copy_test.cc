@@ -140,7 +140,7 @@ Placed placeByRanges(const Case& c, size_t cut) {
   finishCapsulePieces(pieces);
   OutputStream out{std::tmpfile(), false};
   Placed placed;
-  copyWithStateRecords(temp.file, pieces, out);
+  copyWithStateRecords(scanContext, temp.file, pieces, out);
   EXPECT_FALSE(out.failed);
   std::fclose(temp.file);
   placed.bytes = readBack(out.file);
@@ -226,7 +226,7 @@ TEST_F(SectionCopyTest, FailedSystemCopyFailsTheOutput) {
   writeBytes(temp, c.temp);
   finishCapsulePieces(pieces);
   OutputStream out{std::tmpfile(), false};
-  copyWithStateRecords(temp.file, pieces, out);
+  copyWithStateRecords(scanContext, temp.file, pieces, out);
   EXPECT_TRUE(out.failed);
   std::fclose(temp.file);
   std::fclose(out.file);

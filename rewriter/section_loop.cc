@@ -6,12 +6,12 @@
 #include "platform/file_io.h"
 #include "platform/platform.h"
 #include "rewriter/decimal_text.h"
-#include "rewriter/durable_placement.h"
+#include "output/output_side.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_handlers.h"
 
-std::optional<std::string> readFdNumber(const std::string& path, DurablePlacer& placer) {
+std::optional<std::string> readFdNumber(const std::string& path, OutputSide& placer) {
   FILE* file = placer.openWithRoom(openInputFile, path);
   if (file == nullptr) return std::nullopt;
   LineReader reader;
@@ -32,21 +32,20 @@ namespace {
 // The section's last line outlives the reader's buffer: the header line of the next section
 // is written from it. The held line gets bytes of its own, as it may be written in a later
 // section or file.
-SectionResult endSection(LineReader& in, std::string_view line, SectionResult result) {
-  ScanContext& ctx = scanContext;
+SectionResult endSection(ScanContext& ctx, LineReader& in, std::string_view line,
+                         SectionResult result) {
   ctx.lineBuffer.assign(line);
   in.kept = nullptr;
-  ownBytes(ctx.heldLine);
+  ownBytes(ctx.heldLine.untracked());
   return result;
 }
 
 }  // namespace
 
-SectionResult scanSection(LineReader& in, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+SectionResult scanSection(ScanContext& ctx, LineReader& in, OutputStream& out) {
   emptyList(ctx.stateList);
   emptyList(ctx.transitionList);
-  in.kept = &ctx.heldLine;
+  in.kept = &ctx.heldLine.untracked();
   const StateHandlers* const table = scanHandlers();
   std::string_view line;
   for (;;) {
@@ -55,27 +54,27 @@ SectionResult scanSection(LineReader& in, OutputStream& out) {
     // trigger byte; a line known to hold one goes straight to the line handler.
     RunOutcome run;
     if (handlers.run != nullptr) {
-      run = handlers.run(in, out);
+      run = handlers.run(ctx, in, out);
       if (run.tookLines && !run.triggerNext) continue;
     }
     if (!readLinePiece(in, line)) {
       writeBytes(out, TreeEnd);
-      return endSection(in, line, SectionResult::EndOfInput);
+      return endSection(ctx, in, line, SectionResult::EndOfInput);
     }
-    if (ctx.state == ScanState::UpToDate) return endSection(in, line, SectionResult::UpToDate);
+    if (ctx.state == ScanState::UpToDate)
+      return endSection(ctx, in, line, SectionResult::UpToDate);
     if (handlers.quietLine != nullptr && !run.triggerNext && !handlers.holdsTrigger(line))
-      handlers.quietLine(line, out);
+      handlers.quietLine(ctx, line, out);
     else
-      handlers.line(line, out);
+      handlers.line(ctx, line, out);
     if (ctx.state == ScanState::Header) {
       writeBytes(out, TreeEnd);
-      return endSection(in, line, SectionResult::NextSection);
+      return endSection(ctx, in, line, SectionResult::NextSection);
     }
   }
 }
 
-void writeHeaderLine(std::string_view line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void writeHeaderLine(ScanContext& ctx, std::string_view line, OutputStream& out) {
   size_t lineEnd = line.find_first_of("\r\n");
   if (lineEnd == std::string_view::npos) lineEnd = line.size();
   std::string header;

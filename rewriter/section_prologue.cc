@@ -6,8 +6,7 @@
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
 
-void handlePreambleLine(std::string_view& line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void handlePreambleLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   if (startsWith(line, "FC") || startsWith(line, "FD") || startsWith(line, "TC") ||
       startsWith(line, "DC")) {
     // The whole numbers are compared: a clamped value would take a changed file for the
@@ -16,32 +15,31 @@ void handlePreambleLine(std::string_view& line, OutputStream& out) {
     writeBytes(out, line);
   } else if (startsWith(line, NodeTreeStart)) {
     writeBytes(out, line);
-    scanContext.state = ScanState::LevelList;
+    ctx.state = ScanState::LevelList;
   }
 }
 
-void handleLevelListLine(std::string_view& line, OutputStream& out) {
+void handleLevelListLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   if (startsWith(line, FunctionsLevelStart)) {
     writeBytes(out, StatesLevelLine);
-    scanContext.state = ScanState::LevelSkip;
+    ctx.state = ScanState::LevelSkip;
   } else {
     writeBytes(out, line);
   }
 }
 
-void handleLevelSkipLine(std::string_view& line, OutputStream& out) {
+void handleLevelSkipLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   if (startsWith(line, ExitsLevelStart)) {
     writeBytes(out, TransitionsLevelLine);
-    scanContext.state = ScanState::ViewSkip;
+    ctx.state = ScanState::ViewSkip;
   }
 }
 
-void handleViewSkipLine(std::string_view& line, OutputStream&) {
-  if (startsWith(line, FunctionsAndExitsViewStart)) scanContext.state = ScanState::FileNode;
+void handleViewSkipLine(ScanContext& ctx, std::string_view& line, OutputStream&) {
+  if (startsWith(line, FunctionsAndExitsViewStart)) ctx.state = ScanState::FileNode;
 }
 
-void handleFileNodeLine(std::string_view& line, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void handleFileNodeLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   if (!startsWith(line, FileNodeStart)) {
     writeBytes(out, line);
     return;
@@ -50,12 +48,12 @@ void handleFileNodeLine(std::string_view& line, OutputStream& out) {
   if (headEnd == std::string_view::npos) return;
   size_t marker = line.find(ClassifierTag, headEnd + FileNodeHeadEnd.size());
   if (marker != std::string_view::npos)
-    writeCapsuleRecord(line, marker + ClassifierTag.size(), out);
+    writeCapsuleRecord(ctx, line, marker + ClassifierTag.size(), out);
   ctx.state = ScanState::Body;
 }
 
-void writeCapsuleRecord(std::string_view& line, size_t pathStart, OutputStream& out) {
-  ScanContext& ctx = scanContext;
+void writeCapsuleRecord(ScanContext& ctx, std::string_view& line, size_t pathStart,
+                        OutputStream& out) {
   size_t pathEnd = line.find('\'', pathStart);
   if (pathEnd == std::string_view::npos)
     pathEnd = line.size();
@@ -73,11 +71,11 @@ void writeCapsuleRecord(std::string_view& line, size_t pathStart, OutputStream& 
   }
   if (nameStart != std::string_view::npos)
     ctx.capsuleName.assign(line.substr(nameStart, std::min(pathEnd - nameStart, kMaxCapsuleName)));
-  writeRecord<CapsuleRecord>(out, ctx.capsuleName);
+  writeRecord<CapsuleRecord>(out, ctx.capsuleName.get());
   ctx.capsuleWritten = true;
 }
 
-void writeUnknownCapsuleRecord(OutputStream& out) {
+void writeUnknownCapsuleRecord(ScanContext& ctx, OutputStream& out) {
   writeBytes(out, UnknownCapsuleRecord);
-  scanContext.capsuleWritten = true;
+  ctx.capsuleWritten = true;
 }

@@ -6,17 +6,20 @@
 
 #include "platform/file_io.h"
 
-void handlePreambleLine(std::string_view& line, OutputStream& out);
-void handleLevelListLine(std::string_view& line, OutputStream& out);
-void handleLevelSkipLine(std::string_view& line, OutputStream& out);
-void handleViewSkipLine(std::string_view& line, OutputStream& out);
-void handleFileNodeLine(std::string_view& line, OutputStream& out);
+struct ScanContext;
+
+void handlePreambleLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
+void handleLevelListLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
+void handleLevelSkipLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
+void handleViewSkipLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
+void handleFileNodeLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
 // Writes the CAPSULE record for the classifier path that starts at `pathStart` in `line`.
 // The line is cut in place at the apostrophe that closes the path; the capsule name becomes
 // the text after the path's last "::". The section then has its CAPSULE record.
-void writeCapsuleRecord(std::string_view& line, size_t pathStart, OutputStream& out);
+void writeCapsuleRecord(ScanContext& ctx, std::string_view& line, size_t pathStart,
+                        OutputStream& out);
 
 // Writes the CAPSULE record of a section whose classifier is not known; the section then
 // has its CAPSULE record.
-void writeUnknownCapsuleRecord(OutputStream& out);
+void writeUnknownCapsuleRecord(ScanContext& ctx, OutputStream& out);

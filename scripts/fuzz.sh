@@ -3,8 +3,9 @@
 # CPU seconds in all: fuzz.sh SECONDS [libFuzzer options...]. The section loop gets five sixths
 # of them, the catalogue reader the rest, spread over the cores: the section loop runs in
 # several processes side by side (each at least 10 s, sharing one corpus) beside the
-# catalogue reader's, so a machine with more cores is done sooner. Exits non-zero on any
-# finding (output or messages that differ between the fast and the plain scan, a crash,
+# catalogue reader's, so a machine with more cores is done sooner; the last of them fuzzes
+# folders instead (one job against eight). Exits non-zero on any finding (output or messages
+# that differ between the fast and the plain scan or between one job and eight, a crash,
 # sanitizer report, leak, timeout or memory limit); the input that caused it is kept under
 # $FUZZ_BUILD_DIR/artifacts. The corpora grow in $FUZZ_BUILD_DIR/corpus* from run to run. The
 # last line is the verdict: the runs and time of each target and the findings.
@@ -19,7 +20,8 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" >/dev/null
-rm -rf "$build/seeds" && bash fuzz/make-corpus.sh "$build/seeds" >/dev/null
+rm -rf "$build/seeds" "$build/folder-seeds"
+bash fuzz/make-corpus.sh "$build/seeds" "$build/folder-seeds" >/dev/null
 # The catalogue reader starts from the catalogues lrelease makes, plain and compressed.
 rm -rf "$build/qm-seeds" && mkdir -p "$build/qm-seeds"
 for ts in driver/*.ts tests/catalogue/*.ts; do
@@ -27,7 +29,7 @@ for ts in driver/*.ts tests/catalogue/*.ts; do
   /usr/lib/qt6/bin/lrelease -silent "$ts" -qm "$build/qm-seeds/$name.qm"
   /usr/lib/qt6/bin/lrelease -silent -compress "$ts" -qm "$build/qm-seeds/$name-compressed.qm"
 done
-mkdir -p "$build/corpus" "$build/corpus-qm" "$build/artifacts"
+mkdir -p "$build/corpus" "$build/corpus-qm" "$build/corpus-folder" "$build/artifacts"
 
 # run_target NAME LOG SECONDS CORPUS SEEDS [options...]: one libFuzzer process in the
 # background, its output in LOG and its status, when it ends, in LOG.status.
@@ -59,16 +61,24 @@ run_target qm_catalogue_fuzzer "$build/qm_catalogue_fuzzer.log" "$qmTime" "$buil
   "$build/qm-seeds" -max_len=16384 -timeout=10 -rss_limit_mb=1024 -use_value_profile=1 "$@"
 # The run-wide context is carried from input to input, so the memory limit also catches
 # anything that piles up over a run.
+# Folders take the last of those processes, or, where there is only one, a catalogue
+# reader's time beside it.
+folderTime=$fdcTime
+[ "$workers" -gt 1 ] || folderTime=$qmTime
 for worker in $(seq "$workers"); do
+  if [ "$worker" -eq "$workers" ] && [ "$workers" -gt 1 ]; then continue; fi
   run_target fdc_rewrite_fuzzer "$build/fdc_rewrite_fuzzer-$worker.log" "$fdcTime" \
     "$build/corpus" "$build/seeds" -dict=fuzz/fdc.dict -max_len=32768 -timeout=10 \
     -rss_limit_mb=1024 "$@"
 done
+run_target fdc_folder_fuzzer "$build/fdc_folder_fuzzer.log" "$folderTime" \
+  "$build/corpus-folder" "$build/folder-seeds" -dict=fuzz/fdc.dict -max_len=65536 \
+  -timeout=20 -rss_limit_mb=1024 "$@"
 wait
 
 findings=()
 summary=()
-for name in qm_catalogue_fuzzer fdc_rewrite_fuzzer; do
+for name in qm_catalogue_fuzzer fdc_rewrite_fuzzer fdc_folder_fuzzer; do
   runs=0
   processes=0
   for log in "$build/$name".log "$build/$name"-*.log; do
@@ -87,6 +97,7 @@ for name in qm_catalogue_fuzzer fdc_rewrite_fuzzer; do
   done
   time=$qmTime
   [ "$name" = qm_catalogue_fuzzer ] || time=$fdcTime
+  [ "$name" != fdc_folder_fuzzer ] || time=$folderTime
   summary+=("$name $runs runs in $processes × $time s")
 done
 list=$(printf '%s, ' "${summary[@]}")

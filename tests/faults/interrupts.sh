@@ -32,10 +32,11 @@ expect_outputs_whole() {
   [ "$(ls out/*.fdc | wc -l)" = "$files" ] || fail "outputs are missing"
 }
 
-# Starts the tool, the signals at their default actions whatever the test's shell ignores.
+# Starts the tool, the signals at their default actions whatever the test's shell ignores;
+# the arguments are options before the folders.
 start_run() {
   cp -r "$scratch/inputs" in && cp -r "$scratch/previous" out
-  HOME=$PWD env --default-signal "$tool" in out "$version" > stdout 2> stderr & pid=$!
+  HOME=$PWD env --default-signal "$tool" "$@" in out "$version" > stdout 2> stderr & pid=$!
 }
 # Waits (a while at most) until several outputs wait in working files.
 wait_for_waiting_outputs() {
@@ -70,9 +71,14 @@ expect_cleaned_up() { # SIGNAL_NUMBER
   esac
   [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
 }
-for signal in TERM INT HUP; do
-  begin_case "sig$signal-while-outputs-wait"
-  start_run
+# Each case also with eight files converted side by side, whatever the processors: the
+# workers' temporary and working files, and the outputs kept for their turn, go too.
+for signal in TERM INT HUP TERM-jobs8 INT-jobs8; do
+  options=()
+  [ "${signal%-jobs8}" = "$signal" ] || options=(--jobs 8)
+  signal=${signal%-jobs8}
+  begin_case "sig$signal-while-outputs-wait${options:+-jobs8}"
+  start_run "${options[@]}"
   wait_for_waiting_outputs
   kill -STOP "$pid"
   [ -n "$(find out -name '*.fd~')" ] || echo "note: $signal: no output waited at the stop"
@@ -106,18 +112,20 @@ expect_cleaned_up 15
 # working and report working files the run holds: both come while the run is stopped, so the
 # handler of one runs inside the other's, and the signal taken second ends the process. The
 # outputs are still the previous or the complete new ones.
-begin_case second-signal
-start_run
-wait_for_waiting_outputs
-kill -STOP "$pid"
-kill -INT "$pid"
-kill -TERM "$pid"
-kill -CONT "$pid"
-wait "$pid" 2> /dev/null; status=$?
-case $status in 130 | 143) ;; *) fail "exit status $status, expected 130 or 143" ;; esac
-expect_no_working_files in out
-[ -e in/tvxcovstat.cov ] && fail "a report was placed"
-expect_outputs_whole
+for jobs in default -jobs8; do
+  begin_case "second-signal${jobs#default}"
+  if [ "$jobs" = default ]; then start_run; else start_run --jobs 8; fi
+  wait_for_waiting_outputs
+  kill -STOP "$pid"
+  kill -INT "$pid"
+  kill -TERM "$pid"
+  kill -CONT "$pid"
+  wait "$pid" 2> /dev/null; status=$?
+  case $status in 130 | 143) ;; *) fail "exit status $status, expected 130 or 143" ;; esac
+  expect_no_working_files in out
+  [ -e in/tvxcovstat.cov ] && fail "a report was placed"
+  expect_outputs_whole
+done
 
 # Interrupted in the middle of one big section, while its input is read ahead and its
 # temporary file is synced behind the scan (inline STATE records: it would become the output)

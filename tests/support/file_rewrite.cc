@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <new>
 
-#include "driver/report_file.h"
+#include "output/report_file.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
 #include "tests/support/scan_harness.h"
@@ -19,7 +19,7 @@ RewriteOutcome rewriteFile(const std::string& inPath, const std::string& outPath
     MessageQueue messages(report);
     RunOutputs outputs(messages);
     try {
-      outcome.written = processFdcFile(inPath, outPath, outputs);
+      outcome.written = processFdcFile(scanContext, inPath, outPath, outputs);
       outcome.written += outputs.placer.finish();
     } catch (const std::bad_alloc&) {
       // What the entry point does when memory runs out.

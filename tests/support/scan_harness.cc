@@ -3,12 +3,14 @@
 
 #include <utility>
 
-#include "driver/message_output.h"
+#include "output/message_output.h"
 #include "rewriter/section_loop.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_handlers.h"
+
+ScanContext scanContext;
 
 void startScan(MarkerDialect dialect, ScanState state, const char* capsuleName) {
   scanContext = ScanContext();
@@ -27,11 +29,11 @@ std::string feedLines(const std::vector<std::string>& lines) {
   for (const std::string& text : lines) {
     std::string_view line = text;
     // Straight to the current state's line handler, as the plain scan hands each line.
-    scanHandlers()[static_cast<size_t>(scanContext.state)].line(line, out.stream);
+    scanHandlers()[static_cast<size_t>(scanContext.state)].line(scanContext, line, out.stream);
     // As at the end of a section: the line as its handler left it is kept, and the held
     // line gets bytes of its own before `text` goes.
     scanContext.lineBuffer.assign(line);
-    ownBytes(scanContext.heldLine);
+    ownBytes(scanContext.heldLine.untracked());
   }
   std::string text = memoryText(out);
   closeMemoryOutput(out);
@@ -66,7 +68,7 @@ const std::string kUnknownCapsule = "NODE TYPE=CAPSULE NAME=\"Unknown Capsule\"@
 
 std::string scanSectionOf(const std::string& text, SectionResult& result) {
   return passOver(text, [&result](LineReader& in, OutputStream& out) {
-    result = scanSection(in, out);
+    result = scanSection(scanContext, in, out);
   });
 }
 

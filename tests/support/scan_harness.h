@@ -13,6 +13,9 @@
 #include "rewriter/scan_context.h"
 #include "tests/support/memory_stream.h"
 
+// The scan context the harness hands lines through, and the tests look at.
+extern ScanContext scanContext;
+
 // Starts a run: every field of the scan context back to its initial value, the dialect and
 // version set, and the section state set to `state` with the capsule already written when
 // `capsuleName` is given.

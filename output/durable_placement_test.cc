@@ -1,7 +1,7 @@
 // Durable placement beside the scan: messages of later files wait until the outputs before
 // them are placed, a failed move is told right after its own file's messages, and only
 // outputs that were moved count; the folder is synced after the renames.
-#include "rewriter/durable_placement.h"
+#include "output/durable_placement.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "driver/diagnostics.h"
-#include "driver/message_output.h"
-#include "driver/report_file.h"
+#include "output/diagnostics.h"
+#include "output/message_output.h"
+#include "output/report_file.h"
 #include "platform/file_io.h"
 #include "rewriter/file_rewriter.h"
 #include "tests/support/scan_harness.h"
@@ -75,8 +75,8 @@ TEST(DurablePlacement, LaterMessagesWaitForTheOutputsBeforeThem) {
   };
   CapturedMessages captured;
   TestRun run;
-  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
-  placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
+  int placed = processFdcFile(scanContext, folder.in(0), folder.out(0), run.outputs);
+  placed += processFdcFile(scanContext, folder.in(1), folder.out(1), run.outputs);
   // The second file is scanned while the first output waits: its summary is held back.
   EXPECT_EQ(captured.text(), kSummary);
   syncMayGoOn = true;
@@ -108,7 +108,7 @@ TEST(DurablePlacement, ManyFilesWaitForRoomAndKeepTheirOrder) {
   for (int i = 0; i < kFiles; ++i) {
     run.messages.print(MessageId::Analysing, {kToolName, std::to_string(i)});
     expected += "TarvexCov: analysing " + std::to_string(i) + "\n" + kSummary;
-    placed += processFdcFile(folder.in(i), folder.out(i), run.outputs);
+    placed += processFdcFile(scanContext, folder.in(i), folder.out(i), run.outputs);
   }
   placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, kFiles);
@@ -156,8 +156,8 @@ TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
   };
   CapturedMessages captured;
   TestRun run;
-  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
-  placed += processFdcFile(folder.in(1), folder.out(1), run.outputs);
+  int placed = processFdcFile(scanContext, folder.in(0), folder.out(0), run.outputs);
+  placed += processFdcFile(scanContext, folder.in(1), folder.out(1), run.outputs);
   syncMayGoOn = true;
   const std::string folderSync = "sync folder " + folder.dir;
   while (eventsSoFar().empty() || eventsSoFar().back() != folderSync) std::this_thread::yield();
@@ -192,7 +192,7 @@ TEST(DurablePlacement, FailedFolderSyncIsToldAndTheFilesCount) {
   TestRun run;
   FILE* diagnostics = std::tmpfile();
   diagnosticOutput = diagnostics;
-  int placed = processFdcFile(folder.in(0), folder.out(0), run.outputs);
+  int placed = processFdcFile(scanContext, folder.in(0), folder.out(0), run.outputs);
   placed += run.outputs.placer.finish();
   diagnosticOutput = stderr;
   EXPECT_EQ(placed, 1);
@@ -230,8 +230,8 @@ TEST(DurablePlacement, OutputsThatShareTheirWorkingNamesAreBothPlaced) {
   };
   CapturedMessages captured;
   TestRun run;
-  int placed = processFdcFile(folder.in(0), out + "/x.fdC", run.outputs);
-  placed += processFdcFile(folder.in(1), out + "/x.fdc", run.outputs);
+  int placed = processFdcFile(scanContext, folder.in(0), out + "/x.fdC", run.outputs);
+  placed += processFdcFile(scanContext, folder.in(1), out + "/x.fdc", run.outputs);
   placed += run.outputs.placer.finish();
   EXPECT_EQ(placed, 2);
   EXPECT_EQ(captured.text(), std::string(kSummary) + kSummary);
@@ -293,8 +293,8 @@ TEST(DurablePlacement, OutOfMemoryAnywhereLeavesNoFileOrDescriptor) {
       TestRun run;
       allocationsUntilFailure = failAt;
       try {
-        processFdcFile(folder.in(0), folder.out(0), run.outputs);
-        processFdcFile(folder.in(1), folder.out(1), run.outputs);
+        processFdcFile(scanContext, folder.in(0), folder.out(0), run.outputs);
+        processFdcFile(scanContext, folder.in(1), folder.out(1), run.outputs);
         ranOut = false;
       } catch (const std::bad_alloc&) {
       }
@@ -312,4 +312,36 @@ TEST(DurablePlacement, OutOfMemoryAnywhereLeavesNoFileOrDescriptor) {
     ASSERT_EQ(openDescriptors(), descriptorsBefore) << "failing allocation " << failAt;
   }
   EXPECT_FALSE(ranOut) << "the rewrites never ended";
+}
+
+// Several producers at once, each with its own scan and buffers: every output is placed and
+// counted once, every message is shown whole, and nothing is left beside the outputs.
+TEST(DurablePlacement, SeveralProducersHandOverAtOnce) {
+  constexpr int kThreads = 4, kFilesEach = 12;
+  Folder folder(kThreads * kFilesEach);
+  CapturedMessages captured;
+  TestRun run;
+  run.outputs.placer.syncWith(3);
+  std::atomic<int> placed{0};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t) {
+    producers.emplace_back([&, t] {
+      ScanContext scan;
+      scan.dialect = MarkerDialect::ElementMarkers;
+      scan.generatorVersion = "6.5.341.0";
+      OutputMemory memory;
+      for (int i = t * kFilesEach; i < (t + 1) * kFilesEach; ++i)
+        placed += processFdcFile(scan, folder.in(i), folder.out(i), run.outputs.placer, memory);
+    });
+  }
+  for (std::thread& producer : producers) producer.join();
+  placed += run.outputs.placer.finish();
+  EXPECT_EQ(placed, kThreads * kFilesEach);
+  std::string text = captured.text();
+  int summaries = 0;
+  for (size_t at = text.find(kSummary); at != std::string::npos; at = text.find(kSummary, at + 1))
+    ++summaries;
+  EXPECT_EQ(summaries, kThreads * kFilesEach);
+  EXPECT_EQ(text.size(), summaries * std::string(kSummary).size());
+  EXPECT_EQ(filesIn(folder.dir).size(), 2u * kThreads * kFilesEach) << "a working file was left";
 }

@@ -1,9 +1,9 @@
 // Diagnostic lines on standard error, each written whole.
-#include "driver/diagnostics.h"
+#include "output/diagnostics.h"
 
 #include <string>
 
-#include "driver/message_output.h"
+#include "output/message_output.h"
 
 // Global by design: the process's standard error, which any step may write to; only tests
 // point it elsewhere.

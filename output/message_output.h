@@ -1,6 +1,6 @@
 // Messages made text: translated, their placeholders filled with the arguments as raw
 // bytes, and written to standard output at once. The messages of a run's files go through
-// the run's queue (driver/message_queue.h) instead, which composes them here, counts them,
+// the run's queue (output/message_queue.h) instead, which composes them here, counts them,
 // holds them back while outputs wait and writes those that belong there to the report itself.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/message_catalogue.h"
+#include "output/message_catalogue.h"
 
 // The name of the tool, %1 of most messages.
 inline constexpr std::string_view kToolName = "TarvexCov";

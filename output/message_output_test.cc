@@ -1,6 +1,6 @@
 // Message output and the run's queue: placeholders filled on bytes, report copies, the
 // catalogue keys, and the messages and diagnostics held back and let go.
-#include "driver/message_output.h"
+#include "output/message_output.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,10 +9,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver/diagnostics.h"
-#include "driver/message_queue.h"
-#include "driver/report_file.h"
-#include "rewriter/durable_placement.h"
+#include "output/diagnostics.h"
+#include "output/message_queue.h"
+#include "output/report_file.h"
+#include "output/durable_placement.h"
 #include "tests/support/scan_harness.h"
 
 namespace fs = std::filesystem;

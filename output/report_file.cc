@@ -1,35 +1,55 @@
 // Life of the report file over the run: created at the first file, written by the messages
 // that go to it, closed and given its final name at the end.
-#include "driver/report_file.h"
+#include "output/report_file.h"
 
 #include <cerrno>
 
-#include "driver/message_output.h"
-#include "driver/message_queue.h"
+#include "output/message_output.h"
+#include "output/message_queue.h"
 #include "platform/platform.h"
-#include "rewriter/durable_placement.h"
+#include "output/durable_placement.h"
 
 std::string ReportFile::workingPath() const { return joinPath(dir_, kReportWorkingName); }
 
 void ReportFile::open(const std::string& dir, DurablePlacer& placer) {
-  if (stream_.file != nullptr || dir.empty()) return;
-  dir_ = dir;
-  stream_.file = placer.openWithRoom(createReportFile, workingPath());
-  stream_.failed = false;
-  stream_.error = 0;
-  if (stream_.file != nullptr) return;
-  failed_ = true;
-  if (creationFailureTold_) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (stream_.file != nullptr || dir.empty()) return;
+  }
+  const std::string path = joinPath(dir, kReportWorkingName);
+  FILE* file = placer.openWithRoom(createReportFile, path);
   const int error = errno;
-  creationFailureTold_ = true;
-  placer.messages().printFileDiagnostic(workingPath(), systemReason(error));
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    dir_ = dir;
+    stream_.file = file;
+    stream_.failed = false;
+    stream_.error = 0;
+    if (file != nullptr) return;
+    failed_ = true;
+    if (creationFailureTold_) return;
+    creationFailureTold_ = true;
+  }
+  placer.messages().printFileDiagnostic(path, systemReason(error));
+}
+
+bool ReportFile::failed() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return failed_;
+}
+
+bool ReportFile::isOpen() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return stream_.file != nullptr;
 }
 
 void ReportFile::write(std::string_view bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (stream_.file != nullptr) writeBytes(stream_, bytes);
 }
 
 void ReportFile::close() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (stream_.file == nullptr) {
     stopIfInterrupted();
     return;
@@ -66,6 +86,7 @@ void ReportFile::close() {
 }
 
 void ReportFile::discard() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (stream_.file == nullptr) return;
   abandonOutput(stream_);
   removeWorkingFile();

@@ -1,13 +1,16 @@
 // The placing thread and the outputs that wait for it. The thread only starts writeback,
 // syncs, checks identity, closes, renames, removes and syncs the folder; every message, and
-// the count of files updated, stays with the scan's thread.
-#include "rewriter/durable_placement.h"
+// the count of files updated, stays with the producers.
+#include "output/durable_placement.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <system_error>
+#include <vector>
 
-#include "driver/message_output.h"
+#include "output/message_output.h"
 #include "platform/file_io.h"
 #include "platform/platform.h"
 
@@ -61,6 +64,15 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
+void discardOwnOutput(FILE* file, const std::string& path) {
+  FileIdentity identity;
+  const bool known = identityOfOpenFile(file, identity);
+  fileHooks.close(file);
+  if (!stillOurs(path, identity, known)) return;
+  releaseHeldName(path);
+  fileHooks.remove(path.c_str());
+}
+
 DurablePlacer::~DurablePlacer() {
   if (thread_.joinable()) abandon();
 }
@@ -81,6 +93,30 @@ void DurablePlacer::syncFolders(uint64_t from, uint64_t to) {
   }
 }
 
+// The outputs of a group synced and closed, by the placing thread and as many helpers as
+// the run allows: a disk takes several syncs at once far better than one after the other.
+// Each output is synced by one thread, which alone writes its job's verdict.
+void DurablePlacer::syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, bool* known) {
+  std::atomic<uint64_t> next{from};
+  const auto syncSome = [&] {
+    for (uint64_t i = next++; i < to; i = next++)
+      synced[i - from] = syncAndClose(ring_[i % kRingSize], known[i - from]);
+  };
+  std::vector<std::thread> helpers;
+  const uint64_t wanted = std::min<uint64_t>(syncThreads_, to - from) - 1;
+  try {
+    for (uint64_t k = 0; k < wanted; ++k)
+      helpers.emplace_back([&syncSome] {
+        keepInterruptsFromThisThread();
+        syncSome();
+      });
+  } catch (const std::system_error&) {
+    // Fewer helpers: the placing thread syncs the rest itself.
+  }
+  syncSome();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 // Each group: the writing of every output of it started first, so the disk takes them
 // together, then each synced, then each moved into place, then their folder synced. The
 // renames keep the order in which the outputs were handed over.
@@ -88,8 +124,7 @@ void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
   for (uint64_t i = from; i < to; ++i) startWriteback(ring_[i % kRingSize].file);
   FileIdentity synced[kRingSize];
   bool known[kRingSize];
-  for (uint64_t i = from; i < to; ++i)
-    synced[i - from] = syncAndClose(ring_[i % kRingSize], known[i - from]);
+  syncGroup(from, to, synced, known);
   for (uint64_t i = from; i < to; ++i) {
     PlacementJob& job = ring_[i % kRingSize];
     const bool ours = stillOurs(job.from, synced[i - from], known[i - from]);
@@ -116,14 +151,9 @@ void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
 void DurablePlacer::discardJobs(uint64_t from, uint64_t to) {
   for (uint64_t i = from; i < to; ++i) {
     PlacementJob& job = ring_[i % kRingSize];
-    FileIdentity identity;
-    const bool known = identityOfOpenFile(job.file, identity);
-    fileHooks.close(job.file);
+    discardOwnOutput(job.file, job.from);
     job.file = nullptr;
     job.placed = false;
-    if (!stillOurs(job.from, identity, known)) continue;
-    releaseHeldName(job.from);
-    fileHooks.remove(job.from.c_str());
   }
 }
 
@@ -227,8 +257,9 @@ int DurablePlacer::settleUntil(bool all) {
 
 int DurablePlacer::handOver(FILE* file, const std::string& from, const std::string& to,
                             uint64_t size) {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   if (maxWaitingFiles_ == 0) {
-    const long room = openFileLimit() - kDescriptorsKept;
+    const long room = openFileLimit() - kDescriptorsKept - keptForOthers_;
     maxWaitingFiles_ = room < 1 ? 1 : room > long{kMaxWaitingFiles} ? kMaxWaitingFiles
                                                                      : static_cast<size_t>(room);
   }
@@ -277,15 +308,20 @@ int DurablePlacer::handOver(FILE* file, const std::string& from, const std::stri
 }
 
 int DurablePlacer::settle() {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   const int placed = settleUntil(false) + placedMeanwhile_;
   placedMeanwhile_ = 0;
   return placed;
 }
 
-void DurablePlacer::placeWaitingOutputs() { placedMeanwhile_ += settleUntil(true); }
+void DurablePlacer::placeWaitingOutputs() {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
+  placedMeanwhile_ += settleUntil(true);
+}
 
 // The waiting jobs' names are written before they are submitted and only read meanwhile.
 bool DurablePlacer::holds(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   for (uint64_t i = settled_; i < settled_ + waiting_.size(); ++i)
     if (ring_[i % kRingSize].from == path) return true;
   return false;
@@ -293,6 +329,7 @@ bool DurablePlacer::holds(const std::string& path) const {
 
 FILE* DurablePlacer::openWithRoom(FILE* (*open)(const std::string& path),
                                   const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   FILE* file = open(path);
   if (file != nullptr || (errno != EMFILE && errno != ENFILE) || waiting_.empty()) return file;
   placeWaitingOutputs();
@@ -300,6 +337,7 @@ FILE* DurablePlacer::openWithRoom(FILE* (*open)(const std::string& path),
 }
 
 void DurablePlacer::abandon() {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -312,6 +350,7 @@ void DurablePlacer::abandon() {
 }
 
 int DurablePlacer::finish() {
+  const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
   const int placed = settleUntil(true) + placedMeanwhile_;
   placedMeanwhile_ = 0;
   stopThread();

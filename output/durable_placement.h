@@ -13,12 +13,14 @@
 #include <string>
 #include <thread>
 
-#include "driver/message_queue.h"
+#include "output/message_queue.h"
+#include "platform/platform.h"
+#include "output/output_side.h"
 
 // One output handed to the placing thread. The placer's slots form a ring that the thread
-// reads between the counts of jobs finished and submitted; the scan's thread fills a slot
-// before it counts it submitted and empties it after the thread counted it finished, so no
-// slot is used by both at once.
+// reads between the counts of jobs finished and submitted; a producer fills a slot (under
+// the producers' lock) before it counts it submitted and empties it after the thread counted
+// it finished, so no slot is used by both at once.
 struct PlacementJob {
   FILE* file = nullptr;
   std::string from;
@@ -36,21 +38,25 @@ struct PlacementJob {
   int folderError = 0;
 };
 
+// Closes an output that will not be placed and removes it under `path`, unless another
+// program replaced it there meanwhile (that file is the other program's and stays).
+void discardOwnOutput(FILE* file, const std::string& path);
+
 // The placer of one run: the run owns it and hands it down to each file's rewrite. The
 // placing thread only starts writeback, syncs, checks identity, closes, renames, removes and
-// syncs the folder; every message, and the count of files updated, stays with the scan's
-// thread.
-class DurablePlacer {
+// syncs the folder (with helpers for the syncs of a group); every message, and the count of
+// files updated, stays with the producers, one at a time under their own lock.
+class DurablePlacer : public OutputSide {
  public:
   // Messages printed while outputs wait are held in `messages`.
   explicit DurablePlacer(MessageQueue& messages) : messages_(messages) {}
   // Outputs that still wait (a run that could not finish) are discarded, never placed.
-  ~DurablePlacer();
+  ~DurablePlacer() override;
   DurablePlacer(const DurablePlacer&) = delete;
   DurablePlacer& operator=(const DurablePlacer&) = delete;
 
   // The run's queue: every message of a file goes through it.
-  MessageQueue& messages() { return messages_; }
+  MessageQueue& messages() override { return messages_; }
 
   // Hands a complete new output to the placing thread: `file` holds its `size` bytes,
   // written and flushed; there it is synced, closed and moved from `from` over `to`, or,
@@ -59,13 +65,14 @@ class DurablePlacer {
   // placed. The placer owns `file` from the call on: interrupted or out of memory before the
   // output is submitted, it closes and removes it before it passes the exception on.
   // Returns the count of earlier outputs moved into place while it waited for room.
-  int handOver(FILE* file, const std::string& from, const std::string& to, uint64_t size);
+  int handOver(FILE* file, const std::string& from, const std::string& to,
+               uint64_t size) override;
 
   // Settles the outputs whose placing has ended, oldest first: a failed one gets its message
   // "Unable to create the file" and is not counted; then the messages held behind it are
   // shown. Waits only while the outputs and messages held back are more than the run may
   // keep waiting. Returns the count of outputs moved into place.
-  int settle();
+  int settle() override;
 
   // The same, waiting until no output waits any more; the placing thread then ends.
   int finish();
@@ -73,17 +80,32 @@ class DurablePlacer {
   // Places every waiting output now, so that what comes next reads the files as a run that
   // places each file before the next would have them. The count placed is returned by the
   // next settle or finish.
-  void placeWaitingOutputs();
+  void placeWaitingOutputs() override;
 
   // True when an output that waits lies under `path` (its temporary or working name): a file
   // whose own temporary or working name it is (names that differ only in case give the same
   // ones) places the waiting outputs before it touches that name.
-  bool holds(const std::string& path) const;
+  bool holds(const std::string& path) const override;
 
   // Opens or creates `path` through `open`. When that fails for lack of file descriptors
   // while outputs wait (they hold one each), every waiting output is placed first and the
   // call is made once more; errno is that of the last call.
-  FILE* openWithRoom(FILE* (*open)(const std::string& path), const std::string& path);
+  FILE* openWithRoom(FILE* (*open)(const std::string& path),
+                     const std::string& path) override;
+
+  // Lets up to `count` threads sync the outputs of a group at once (one by default); called
+  // before the first hand-over.
+  void syncWith(unsigned count) {
+    const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
+    syncThreads_ = count < 1 ? 1 : count;
+  }
+
+  // Keeps `count` descriptors for others (the workers that convert files ahead) out of
+  // those the waiting outputs may hold; called before the first hand-over.
+  void keepDescriptors(long count) {
+    const std::lock_guard<std::recursive_mutex> producer(producerMutex_);
+    keptForOthers_ = count;
+  }
 
   // For an interrupted run: the group of outputs being placed is finished, the outputs still
   // waiting are discarded with the messages held behind them; the placing thread then ends.
@@ -97,6 +119,7 @@ class DurablePlacer {
   // The placing thread's side.
   void placeUntilStopped();
   void placeGroup(uint64_t from, uint64_t to);
+  void syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, bool* known);
   void syncFolders(uint64_t from, uint64_t to);
   void discardJobs(uint64_t from, uint64_t to);
   void startThread();
@@ -121,11 +144,17 @@ class DurablePlacer {
   bool scanWaits_ = false;   // the scan waits for an output to be placed
   std::thread thread_;
 
-  // Seen by the scan's thread only: the sizes of the outputs not settled yet, oldest first
+  // Held by every call of the producers' side (any thread that hands over outputs, settles
+  // them or opens files with room made); the placing thread never takes it.
+  mutable std::recursive_mutex producerMutex_;
+
+  // Under `producerMutex_`: the sizes of the outputs not settled yet, oldest first
   // (the messages held behind each are in the queue, in the same order).
   std::deque<uint64_t> waiting_;
   uint64_t settled_ = 0;
   uint64_t waitingBytes_ = 0;
   size_t maxWaitingFiles_ = 0;  // set when the first output is handed over
+  long keptForOthers_ = 0;
+  unsigned syncThreads_ = 1;
   int placedMeanwhile_ = 0;     // placed outside a settle, told by the next one
 };

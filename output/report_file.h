@@ -2,6 +2,7 @@
 // section summaries and the total, then moved to "tvxcovstat.cov" without replacing one.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,10 @@ class ReportFile {
   // through the placer's queue, once, and the next call tries again.
   void open(const std::string& dir, DurablePlacer& placer);
 
-  bool isOpen() const { return stream_.file != nullptr; }
+  bool isOpen() const;
 
   // True once the report could not be created, written completely or given its final name.
-  bool failed() const { return failed_; }
+  bool failed() const;
 
   // Appends bytes to the report file while it is open.
   void write(std::string_view bytes);
@@ -48,4 +49,7 @@ class ReportFile {
   OutputStream stream_;
   bool creationFailureTold_ = false;  // said once, not at every file that tries again
   bool failed_ = false;
+  // Held by every call: the queue writes under its own lock, from whichever producer prints,
+  // while the run opens and closes the report. Never held while the placer is called.
+  mutable std::mutex mutex_;
 };

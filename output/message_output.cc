@@ -1,10 +1,10 @@
 // Message output: translation, placeholder filling on bytes, standard output and the
 // diagnostic beside a message.
-#include "driver/message_output.h"
+#include "output/message_output.h"
 
 #include <cerrno>
 
-#include "driver/diagnostics.h"
+#include "output/diagnostics.h"
 #include "platform/platform.h"
 
 // Global by design: the translation in force, set once by the translation library at

@@ -8,19 +8,45 @@
 #include <cstddef>
 #include <deque>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "driver/message_catalogue.h"
-#include "driver/message_output.h"
+#include "output/message_catalogue.h"
+#include "output/message_output.h"
 
 class ReportFile;
 
 class MessageQueue {
  public:
-  // The messages that go to the report are written to `report` while it is open.
-  explicit MessageQueue(ReportFile& report) : report_(report) {}
+  // A diagnostic held with the messages: its line, and how many bytes of the block's
+  // message output come before it.
+  struct HeldDiagnostic {
+    size_t after = 0;
+    std::string text;
+  };
+  // What is held behind one waiting output: the bytes for the message output, those for
+  // the report, and the diagnostics that go with them.
+  struct Block {
+    std::string output;
+    std::string report;
+    std::vector<HeldDiagnostic> diagnostics;
+  };
+  // Everything a file converted ahead of its turn printed, and how often each message.
+  struct Captured {
+    Block block;
+    int printedCounts[kMessageIdLimit] = {};
+  };
+  enum class Mode { Show, Capture };
+  // Thrown by a capturing queue given more than its limit: the file's messages would take
+  // more memory than a file converted ahead may keep.
+  struct CaptureFull {};
+
+  // The messages that go to the report are written to `report` while it is open. A queue
+  // that captures shows nothing: it keeps all it is given, the report's copy included, for
+  // the run's queue to take in the file's turn, up to `captureLimit` bytes (0: no limit).
+  explicit MessageQueue(ReportFile& report, Mode mode = Mode::Show, size_t captureLimit = 0);
   MessageQueue(const MessageQueue&) = delete;
   MessageQueue& operator=(const MessageQueue&) = delete;
 
@@ -53,24 +79,24 @@ class MessageQueue {
   // The bytes of message output held back.
   size_t heldBytes() const;
 
+  // What a capturing queue was given; it starts empty again.
+  Captured takeCaptured();
+
+  // Takes what a file converted ahead printed, in its turn: shown or held, and counted, as
+  // if it were printed now, the report's copy taken only while the report is open.
+  void replay(Captured&& captured);
+
   // How many times the message was printed in this run, held back or not: what the run's
   // status reads to tell whether any file failed.
-  int timesPrinted(MessageId id) const { return printedCounts_[static_cast<int>(id)]; }
+  int timesPrinted(MessageId id) const;
 
  private:
-  // A diagnostic held with the messages: its line, and how many bytes of the block's
-  // message output come before it.
-  struct HeldDiagnostic {
-    size_t after = 0;
-    std::string text;
-  };
-  // What is held behind one waiting output: the bytes for the message output, those for
-  // the report, and the diagnostics that go with them.
-  struct Block {
-    std::string output;
-    std::string report;
-    std::vector<HeldDiagnostic> diagnostics;
-  };
+  // Shows a block: its output with its diagnostics in place, and its report bytes.
+  void showBlock(const Block& block);
+  // Whether the report's copy of a held message is taken.
+  bool keepsReportCopy() const;
+  // Throws CaptureFull once a capturing queue holds more than its limit.
+  void checkCaptureRoom() const;
   // The message's text, counted as printed.
   std::string take(MessageId id, std::initializer_list<MessageArg> args);
   // Shows the text now: on the message output and, for a message that goes there, the
@@ -78,6 +104,11 @@ class MessageQueue {
   void show(MessageId id, const std::string& text);
 
   ReportFile& report_;
+  const bool capturing_;
+  const size_t captureLimit_;
+  // Every public call holds it: several producers may print, and what one shows is never
+  // cut by another's.
+  mutable std::mutex mutex_;
   std::deque<Block> blocks_;
   int printedCounts_[kMessageIdLimit] = {};  // per message number; the numbers are small
 };

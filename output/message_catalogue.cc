@@ -1,5 +1,5 @@
 // The message catalogue. The texts are the translation keys: change none of them.
-#include "driver/message_catalogue.h"
+#include "output/message_catalogue.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,321 @@
+// The workers that convert files ahead, and the turn of each file: its result kept or the file
+// converted again.
+#include "driver/side_by_side.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <unordered_map>
+
+#include "driver/run_driver.h"
+#include "platform/platform.h"
+#include "output/kept_output.h"
+
+namespace {
+
+// Each file converted ahead has buffers of its own, so the workers are few whatever the
+// number asked for, and the inputs they convert at once are bounded in bytes. An input larger
+// than a section memory is converted in its turn only, alone, as one file after the other
+// would be.
+constexpr size_t kMostWorkers = 8;
+constexpr uint64_t kLargestInputAhead = uint64_t{4} << 20;
+constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
+// Descriptors a worker may hold at once (input, existing output, temporary and working file),
+// and the files converted ahead that may wait for their turn, per worker (each holds its
+// output open).
+constexpr long kDescriptorsPerWorker = 4;
+constexpr size_t kFilesAheadPerWorker = 2;
+// Threads that sync the outputs of a group at once.
+constexpr size_t kMostSyncs = 4;
+
+std::atomic<long> convertedTwice{0};
+
+// A file handed to the workers.
+struct AheadFile {
+  enum class Stage { Queued, Converting, Done };
+  Stage stage = Stage::Queued;
+  std::unique_ptr<ScanContext> scan;
+  std::unique_ptr<KeptOutput> kept;
+  bool givenUp = false;  // the worker could not finish it: it is converted in its turn
+};
+
+// The worker threads and the files queued for them. Each worker owns its scan state and
+// buffers; what they share is the queue and the results, under `mutex_`.
+class AheadConversions {
+ public:
+  AheadConversions(const ScanContext& run, const std::vector<std::string>& inPaths,
+                   const std::vector<std::string>& outPaths, size_t workers)
+      : dialect_(run.dialect),
+        version_(run.generatorVersion),
+        inPaths_(inPaths),
+        outPaths_(outPaths) {
+    try {
+      for (size_t i = 0; i < workers; ++i) threads_.emplace_back(&AheadConversions::work, this);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the files no worker takes are converted in their turn.
+    }
+  }
+
+  // The workers stop; every result not taken is discarded with its files.
+  ~AheadConversions() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    budgetFreed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  bool running() const { return !threads_.empty(); }
+
+  // No file is converted ahead from now on until `resume`: a large file converted in its
+  // turn has the memory to itself. Returns once the conversions under way have ended.
+  void pause() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    paused_ = true;
+    while (!converted_.wait_for(lock, std::chrono::milliseconds(20),
+                                [this] { return converting_ == 0; }))
+      if (interruptRequested()) throw RunInterrupted();
+  }
+
+  void resume() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      paused_ = false;
+    }
+    queued_.notify_all();
+  }
+
+  void queue(size_t index) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      files_[index] = std::make_unique<AheadFile>();
+      waiting_.push_back(index);
+    }
+    queued_.notify_one();
+  }
+
+  // The result for `index`, once a worker has it; null when no worker began it (none will).
+  std::unique_ptr<AheadFile> take(size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto found = files_.find(index);
+    if (found == files_.end()) return nullptr;
+    AheadFile& file = *found->second;
+    if (file.stage == AheadFile::Stage::Queued) {
+      waiting_.erase(std::find(waiting_.begin(), waiting_.end(), index));
+      files_.erase(found);
+      return nullptr;
+    }
+    // Looked at now and then: an interrupt cannot wake a waiting thread itself.
+    while (file.stage != AheadFile::Stage::Done)
+      if (!converted_.wait_for(lock, std::chrono::milliseconds(20),
+                               [&file] { return file.stage == AheadFile::Stage::Done; }))
+        if (interruptRequested()) throw RunInterrupted();
+    std::unique_ptr<AheadFile> result = std::move(found->second);
+    files_.erase(found);
+    return result;
+  }
+
+ private:
+  void work() {
+    keepInterruptsFromThisThread();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      queued_.wait(lock, [this] { return stopping_ || (!paused_ && !waiting_.empty()); });
+      if (stopping_) return;
+      const size_t index = waiting_.front();
+      waiting_.pop_front();
+      AheadFile& file = *files_[index];
+      file.stage = AheadFile::Stage::Converting;
+      ++converting_;
+      uint64_t reserved = 0;
+      const bool fits = reserve(lock, inPaths_[index], reserved);
+      lock.unlock();
+      if (fits)
+        convert(file, index, reserved);
+      else
+        file.givenUp = true;
+      lock.lock();
+      if (fits) reservedBytes_ -= reserved;
+      budgetFreed_.notify_all();
+      file.stage = AheadFile::Stage::Done;
+      --converting_;
+      converted_.notify_all();
+    }
+  }
+
+  // Converts one file from the fresh state into a kept output; gives it up where it would
+  // depend on the files before it or the run's placer, and when the run is interrupted or
+  // fails in any other way (the file's turn then tells).
+  void convert(AheadFile& file, size_t index, uint64_t reserved) {
+    try {
+      file.scan = std::make_unique<ScanContext>();
+      file.scan->dialect = dialect_;
+      file.scan->generatorVersion = version_;
+      file.kept = std::make_unique<KeptOutput>(inPaths_[index], reserved);
+      // The buffers are the file's own: they go back to the system once it is converted.
+      OutputMemory memory;
+      processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, memory);
+      // The lists are of no use any more: the next file starts its own sections.
+      emptyList(file.scan->stateList);
+      emptyList(file.scan->transitionList);
+    } catch (...) {
+      // Given up (ConvertInTurn), interrupted, out of memory or anything else: the file is
+      // converted in its turn, and ends the run there if it must, as one after the other.
+      file.givenUp = true;
+    }
+    if (file.givenUp && file.kept) file.kept->discard();
+  }
+
+  // Sets aside the input's bytes of the memory that files converted ahead may take at once,
+  // waiting while others hold it; false for an input too large to be converted ahead.
+  bool reserve(std::unique_lock<std::mutex>& lock, const std::string& inPath,
+               uint64_t& reserved) {
+    lock.unlock();
+    const bool known = fileSizeOf(inPath, reserved);
+    lock.lock();
+    if (!known || reserved > kLargestInputAhead) return false;
+    budgetFreed_.wait(lock, [&] {
+      return stopping_ || reservedBytes_ == 0 || reservedBytes_ + reserved <= kAheadInputBytes;
+    });
+    if (stopping_) return false;
+    reservedBytes_ += reserved;
+    return true;
+  }
+
+  const MarkerDialect dialect_;
+  const std::string version_;
+  const std::vector<std::string>& inPaths_;
+  const std::vector<std::string>& outPaths_;
+
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable converted_;
+  std::condition_variable budgetFreed_;
+  std::deque<size_t> waiting_;  // queued, not begun, oldest first
+  std::unordered_map<size_t, std::unique_ptr<AheadFile>> files_;
+  uint64_t reservedBytes_ = 0;  // input bytes of the files being converted ahead
+  size_t converting_ = 0;
+  bool paused_ = false;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// ASCII case folded: names a case-insensitive folder takes for one.
+std::string folded(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// True for each file whose temporary or working name is that of a file before it (inputs
+// whose names differ only in case): it is converted in its turn, after those are placed.
+std::vector<bool> namesTakenBefore(const std::vector<std::string>& outPaths) {
+  std::vector<bool> taken(outPaths.size(), false);
+  std::unordered_map<std::string, size_t> seen;
+  for (size_t i = 0; i < outPaths.size(); ++i) {
+    for (const std::string& name :
+         {folded(temporaryPathFor(outPaths[i])), folded(workingPathFor(outPaths[i]))}) {
+      if (!seen.emplace(name, i).second) taken[i] = true;
+    }
+  }
+  return taken;
+}
+
+// How many workers the run's descriptors allow beside what one-file-at-a-time conversion
+// and the waiting outputs keep.
+size_t workersFor(int jobs) {
+  if (jobs <= 1) return 0;
+  const long room = openFileLimit() - 32;
+  const long perWorker = kDescriptorsPerWorker + static_cast<long>(kFilesAheadPerWorker);
+  const long byDescriptors = room > 0 ? room / (2 * perWorker) : 0;
+  return std::min({static_cast<size_t>(std::max(jobs, 0)), kMostWorkers,
+                   static_cast<size_t>(byDescriptors)});
+}
+
+// True for a file converted in its turn with no worker beside it: a large input, whose
+// memory is then the run's alone, and one whose temporary or working name an entry holds
+// already (a leftover, or a link planted there), which is removed first: on Windows that
+// fails while a worker reads the file under another name.
+bool needsTheRunAlone(const std::string& inPath, const std::string& outPath) {
+  uint64_t size = 0;
+  FileIdentity taken;
+  return !fileSizeOf(inPath, size) || size > kLargestInputAhead ||
+         identityOfEntry(temporaryPathFor(outPath), taken) ||
+         identityOfEntry(workingPathFor(outPath), taken);
+}
+
+// In its turn: a file converted ahead whose reads held is told and handed on; any other file
+// is converted now from the real state. Returns the count of outputs placed meanwhile.
+int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
+                  const std::string& outPath, AheadConversions& conversions, Run& run) {
+  if (ahead && !ahead->givenUp && freshStartHolds(*ahead->scan, run.scan)) {
+    run.messages.replay(ahead->kept->messages().takeCaptured());
+    passOn(run.scan, *ahead->scan);
+    const int placed = ahead->kept->handOnTo(run.outputs.placer);
+    return placed + run.outputs.placer.settle();
+  }
+  if (ahead) {
+    ahead->kept.reset();  // its files go before the names are used again
+    ++convertedTwice;
+  }
+  if (!conversions.running() || !needsTheRunAlone(inPath, outPath))
+    return processFdcFile(run.scan, inPath, outPath, run.outputs);
+  conversions.pause();
+  struct Resume {
+    AheadConversions& conversions;
+    ~Resume() { conversions.resume(); }
+  } resume{conversions};
+  return processFdcFile(run.scan, inPath, outPath, run.outputs);
+}
+
+}  // namespace
+
+long filesConvertedTwice() { return convertedTwice; }
+
+int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
+                      const std::string& dirOut, Run& run) {
+  std::vector<std::string> inPaths, outPaths;
+  for (const std::string& name : names) {
+    inPaths.push_back(joinPath(dirIn, name));
+    outPaths.push_back(joinPath(dirOut, name));
+  }
+  const size_t workers = workersFor(run.jobs);
+  // One job: every file in its turn, as the only way there is.
+  const std::vector<bool> inTurnOnly =
+      workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), true);
+  if (workers > 0) giveBackLargeBlocks();
+  // Several threads sync as many files as are converted at once.
+  if (workers > 0)
+    run.outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
+  run.outputs.placer.keepDescriptors(
+      static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
+  AheadConversions ahead(run.scan, inPaths, outPaths, workers);
+  const size_t filesAhead = ahead.running() ? workers * kFilesAheadPerWorker : 0;
+  int updated = 0;
+  size_t considered = 1;  // the first file is converted in its turn
+  for (size_t i = 0; i < names.size(); ++i) {
+    stopIfInterrupted();
+    run.report.open(dirIn, run.outputs.placer);
+    run.messages.print(MessageId::Analysing, {kToolName, names[i]});
+    // Files ahead are taken once the report has its working name. One read or written
+    // through a symbolic link reads what the files before it placed; one with several names
+    // may be one of theirs, which on Windows cannot be replaced while it is read.
+    for (; considered < names.size() && considered <= i + filesAhead; ++considered) {
+      if (inTurnOnly[considered] || isSymbolicLink(inPaths[considered]) ||
+          isSymbolicLink(outPaths[considered]) || hasSeveralNames(inPaths[considered]) ||
+          hasSeveralNames(outPaths[considered]))
+        continue;
+      ahead.queue(considered);
+    }
+    updated += convertInTurn(ahead.take(i), inPaths[i], outPaths[i], ahead, run);
+  }
+  return updated;
+}

@@ -1,0 +1,150 @@
+// Holding messages behind waiting outputs and letting them go, in order.
+#include "output/message_queue.h"
+
+#include <cstdio>
+
+#include "output/diagnostics.h"
+#include "output/report_file.h"
+
+MessageQueue::MessageQueue(ReportFile& report, Mode mode, size_t captureLimit)
+    : report_(report), capturing_(mode == Mode::Capture), captureLimit_(captureLimit) {
+  if (capturing_) blocks_.emplace_back();
+}
+
+void MessageQueue::checkCaptureRoom() const {
+  if (!capturing_ || captureLimit_ == 0) return;
+  const Block& block = blocks_.front();
+  size_t bytes = block.output.size() + block.report.size();
+  for (const HeldDiagnostic& diagnostic : block.diagnostics) bytes += diagnostic.text.size();
+  if (bytes > captureLimit_) throw CaptureFull();
+}
+
+bool MessageQueue::keepsReportCopy() const { return capturing_ || report_.isOpen(); }
+
+std::string MessageQueue::take(MessageId id, std::initializer_list<MessageArg> args) {
+  ++printedCounts_[static_cast<int>(id)];
+  return composeMessage(id, args);
+}
+
+std::string MessageQueue::takeUnshown(MessageId id, std::initializer_list<MessageArg> args) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::string text = take(id, args);
+  if (catalogueEntry(id).toReport) report_.write(text);
+  return text;
+}
+
+void MessageQueue::show(MessageId id, const std::string& text) {
+  ::printRaw(text);
+  if (catalogueEntry(id).toReport) report_.write(text);
+}
+
+void MessageQueue::print(MessageId id, std::initializer_list<MessageArg> args) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::string text = take(id, args);
+  if (blocks_.empty()) {
+    show(id, text);
+    return;
+  }
+  Block& block = blocks_.back();
+  block.output += text;
+  // Taken for the report only while it is open, as it would have been written.
+  if (catalogueEntry(id).toReport && keepsReportCopy()) block.report += text;
+  checkCaptureRoom();
+}
+
+void MessageQueue::printBeforeHeld(MessageId id, std::initializer_list<MessageArg> args) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  show(id, take(id, args));
+}
+
+void MessageQueue::printRaw(std::string_view bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (blocks_.empty())
+    ::printRaw(bytes);
+  else
+    blocks_.back().output += bytes;
+  checkCaptureRoom();
+}
+
+void MessageQueue::printFileDiagnostic(std::string_view path, std::string_view reason) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (blocks_.empty()) {
+    ::printFileDiagnostic(path, reason);
+    return;
+  }
+  Block& block = blocks_.back();
+  block.diagnostics.push_back(
+      HeldDiagnostic{block.output.size(), fileDiagnosticText(path, reason)});
+  checkCaptureRoom();
+}
+
+void MessageQueue::holdBehindNewOutput() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!capturing_) blocks_.emplace_back();
+}
+
+void MessageQueue::releaseOldest() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (blocks_.empty()) return;
+  const Block block = std::move(blocks_.front());
+  blocks_.pop_front();
+  showBlock(block);
+}
+
+void MessageQueue::showBlock(const Block& block) {
+  size_t written = 0;
+  for (const HeldDiagnostic& diagnostic : block.diagnostics) {
+    std::fwrite(block.output.data() + written, 1, diagnostic.after - written, messageOutput);
+    written = diagnostic.after;
+    printDiagnostic(diagnostic.text);
+  }
+  std::fwrite(block.output.data() + written, 1, block.output.size() - written, messageOutput);
+  report_.write(block.report);
+}
+
+void MessageQueue::dropAll() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  blocks_.clear();
+}
+
+int MessageQueue::timesPrinted(MessageId id) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return printedCounts_[static_cast<int>(id)];
+}
+
+MessageQueue::Captured MessageQueue::takeCaptured() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Captured captured;
+  if (!blocks_.empty()) captured.block = std::move(blocks_.front());
+  blocks_.clear();
+  if (capturing_) blocks_.emplace_back();
+  for (int i = 0; i < kMessageIdLimit; ++i) {
+    captured.printedCounts[i] = printedCounts_[i];
+    printedCounts_[i] = 0;
+  }
+  return captured;
+}
+
+void MessageQueue::replay(Captured&& captured) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < kMessageIdLimit; ++i) printedCounts_[i] += captured.printedCounts[i];
+  Block& given = captured.block;
+  if (blocks_.empty()) {
+    showBlock(given);
+    return;
+  }
+  Block& block = blocks_.back();
+  const size_t before = block.output.size();
+  block.output += given.output;
+  for (HeldDiagnostic& diagnostic : given.diagnostics)
+    block.diagnostics.push_back(HeldDiagnostic{before + diagnostic.after,
+                                               std::move(diagnostic.text)});
+  if (keepsReportCopy()) block.report += given.report;
+}
+
+size_t MessageQueue::heldBytes() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  size_t total = 0;
+  for (const Block& block : blocks_) total += block.output.size();
+  return total;
+}

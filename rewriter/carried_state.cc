@@ -1,0 +1,105 @@
+// The notes of the carried fields, and the hand-over of a converted file's fields to the next.
+#include "rewriter/carried_state.h"
+
+#include "rewriter/scan_context.h"
+
+namespace {
+
+// Calls `each(a.field, b.field, bit)` for every carried field, in the order of the record;
+// the one list of the fields that everything here goes through.
+template <typename State, typename Each>
+void visitFields(State& a, State& b, Each each) {
+  CarriedFields bit = 1;
+  const auto visit = [&](auto& x, auto& y) {
+    each(x, y, bit);
+    bit <<= 1;
+  };
+  visit(a.capsuleName, b.capsuleName);
+  visit(a.heldLine, b.heldLine);
+  visit(a.pendingName, b.pendingName);
+  visit(a.pendingKind, b.pendingKind);
+  visit(a.branchBound, b.branchBound);
+  visit(a.pendingElement, b.pendingElement);
+  visit(a.pendingOperation, b.pendingOperation);
+  visit(a.pendingStateFlag, b.pendingStateFlag);
+  visit(a.pendingOperationFlag, b.pendingOperationFlag);
+  visit(a.pendingExitFlag, b.pendingExitFlag);
+  visit(a.pendingEntryFlag, b.pendingEntryFlag);
+  visit(a.operationMarkerSeen, b.operationMarkerSeen);
+  visit(a.operationHasNode, b.operationHasNode);
+  visit(a.chainBranchId, b.chainBranchId);
+  visit(a.chainName, b.chainName);
+  visit(a.chainDuplicate, b.chainDuplicate);
+}
+
+template <typename Each>
+void visitFields(const CarriedState& state, Each each) {
+  visitFields(state, state, [&](auto& field, auto&, CarriedFields bit) { each(field, bit); });
+}
+
+bool isFresh(const std::string& text) { return text.empty(); }
+bool isFresh(const KeptLine& line) { return line.view.empty(); }
+bool isFresh(int32_t number) { return number == 0; }
+bool isFresh(bool flag) { return !flag; }
+bool isFresh(const std::unique_ptr<ModelElement>& element) { return element == nullptr; }
+bool isFresh(const std::optional<std::string>& text) { return !text.has_value(); }
+
+template <typename T>
+void moveValue(T& to, T& from) {
+  to = std::move(from);
+}
+// The held line may view its own store, which a move would leave behind.
+void moveValue(KeptLine& to, KeptLine& from) {
+  ownBytes(from);
+  to.store.assign(from.view);
+  to.view = from.view.empty() ? std::string_view() : std::string_view(to.store);
+}
+
+}  // namespace
+
+CarriedFields fieldsReadFirst(const CarriedState& state) {
+  CarriedFields fields = 0;
+  visitFields(state, [&](const auto& field, CarriedFields bit) {
+    if (field.readFirst()) fields |= bit;
+  });
+  return fields;
+}
+
+CarriedFields fieldsSet(const CarriedState& state) {
+  CarriedFields fields = 0;
+  visitFields(state, [&](const auto& field, CarriedFields bit) {
+    if (field.wasSet()) fields |= bit;
+  });
+  return fields;
+}
+
+CarriedFields fieldsNotFresh(const CarriedState& state) {
+  CarriedFields fields = 0;
+  visitFields(state, [&](const auto& field, CarriedFields bit) {
+    if (!isFresh(field.untracked())) fields |= bit;
+  });
+  return fields;
+}
+
+bool freshStartHolds(const CarriedState& converted, const CarriedState& real) {
+  return (fieldsReadFirst(converted) & fieldsNotFresh(real)) == 0;
+}
+
+void passOn(CarriedState& real, CarriedState& converted) {
+  visitFields(real, converted, [](auto& to, auto& from, CarriedFields) {
+    if (from.wasSet()) moveValue(to.untracked(), from.untracked());
+  });
+  forgetAccess(real);
+}
+
+void forgetAccess(CarriedState& state) {
+  visitFields(state, state, [](auto& field, auto&, CarriedFields) { field.forgetAccess(); });
+}
+
+void startFresh(CarriedState& state) {
+  visitFields(state, state, [](auto& field, auto&, CarriedFields) {
+    using Value = std::decay_t<decltype(field.untracked())>;
+    field.untracked() = Value();
+    field.forgetAccess();
+  });
+}

@@ -1,0 +1,159 @@
+// The fields of the scan state that carry from one FDC file to the next (the capsule name,
+// the held line, the pending element, the operation marker flags, the chain texts), each
+// noting whether the file being converted read it before it set it. A file converted ahead
+// of the files before it starts from the fresh record; its result holds only when every
+// field it read first had, in the fresh record, the value that the file before it really
+// left, which these notes let the run tell with one comparison.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "rewriter/line_reader.h"
+
+struct ModelElement;
+
+template <typename T>
+struct IsOwningPointer : std::false_type {};
+template <typename E>
+struct IsOwningPointer<std::unique_ptr<E>> : std::true_type {};
+
+// A carried field. Reading it (through a const access) notes a first read unless the file
+// set it before; changing it notes that it was set. A change that depends on the old value
+// (append) reads it first. `untracked` is for the plumbing that keeps the value as it is
+// (the reader giving the held line bytes of its own), never for the scan's decisions.
+template <typename T>
+class Carried {
+ public:
+  Carried() = default;
+
+  const T& get() const {
+    if (!set_) readFirst_ = true;
+    return value_;
+  }
+  operator const T&() const { return get(); }
+  T& set() {
+    set_ = true;
+    return value_;
+  }
+  T& untracked() { return value_; }
+  const T& untracked() const { return value_; }
+
+  // A chained assignment (a = b = false) reads b after it was set: the value is what passes.
+  template <typename U>
+  Carried& operator=(U&& value) {
+    assignValue(set(), std::forward<U>(value));
+    return *this;
+  }
+
+  // The operations the handlers use, each a read or a change as above.
+  bool empty() const { return get().empty(); }
+  size_t size() const { return get().size(); }
+  void clear() { set().clear(); }
+  template <typename U>
+  T& append(U&& text) {
+    get();
+    return set().append(std::forward<U>(text));
+  }
+  template <typename... U>
+  T& assign(U&&... text) {
+    return set().assign(std::forward<U>(text)...);
+  }
+  template <typename U>
+  auto value_or(U&& other) const {
+    return get().value_or(std::forward<U>(other));
+  }
+  decltype(auto) operator*() const { return *get(); }
+  auto operator->() const {
+    if constexpr (IsOwningPointer<T>::value)
+      return get().get();
+    else
+      return &get();
+  }
+  template <typename V = T, std::enable_if_t<!std::is_same_v<V, bool>, int> = 0>
+  explicit operator bool() const {
+    return static_cast<bool>(get());
+  }
+  template <typename U>
+  friend bool operator==(const Carried& field, const U& other) {
+    return field.get() == other;
+  }
+  template <typename U>
+  friend bool operator!=(const Carried& field, const U& other) {
+    return !(field.get() == other);
+  }
+
+  // Whether the file read the field before it set it, and whether it set it.
+  bool readFirst() const { return readFirst_; }
+  bool wasSet() const { return set_; }
+  // A new file starts: nothing read or set yet.
+  void forgetAccess() { readFirst_ = set_ = false; }
+
+ private:
+  // A held line is given the view of a line; its bytes become its own at the next read.
+  template <typename U>
+  static void assignValue(T& to, U&& value) {
+    if constexpr (std::is_same_v<T, KeptLine>)
+      to.view = std::string_view(value);
+    else
+      to = std::forward<U>(value);
+  }
+
+  T value_{};
+  mutable bool readFirst_ = false;
+  bool set_ = false;
+};
+
+// Held lines, pending elements and chain texts: what a file leaves to the next one.
+struct CarriedState {
+  Carried<std::string> capsuleName;
+  Carried<KeptLine> heldLine;
+
+  // The pending transition, choice point or guard, and the pending state-like element and
+  // operation.
+  Carried<std::string> pendingName;
+  Carried<int32_t> pendingKind;
+  Carried<bool> branchBound;
+  Carried<std::unique_ptr<ModelElement>> pendingElement;
+  Carried<std::unique_ptr<ModelElement>> pendingOperation;
+  Carried<bool> pendingStateFlag;
+  Carried<bool> pendingOperationFlag;
+  Carried<bool> pendingExitFlag;
+  Carried<bool> pendingEntryFlag;
+  Carried<bool> operationMarkerSeen;
+  Carried<bool> operationHasNode;
+
+  // Inline chains.
+  Carried<std::optional<std::string>> chainBranchId;
+  Carried<std::optional<std::string>> chainName;
+  Carried<bool> chainDuplicate;
+};
+
+// One bit per carried field, in the order of the record.
+using CarriedFields = uint32_t;
+
+// The fields the file read before it set them.
+CarriedFields fieldsReadFirst(const CarriedState& state);
+// The fields the file set.
+CarriedFields fieldsSet(const CarriedState& state);
+// The fields whose value differs from that of the fresh record.
+CarriedFields fieldsNotFresh(const CarriedState& state);
+
+// True when a file converted from the fresh record, leaving `converted`, gives what it gives
+// after `real`: no field it read before setting it differs there from the fresh value.
+bool freshStartHolds(const CarriedState& converted, const CarriedState& real);
+
+// What the next file starts from: each field `converted` set, moved from it; the others
+// stay as `real` has them. The held line gets bytes of its own.
+void passOn(CarriedState& real, CarriedState& converted);
+
+// A new file starts: every field's notes cleared, the values kept.
+void forgetAccess(CarriedState& state);
+
+// Sets every field back to its fresh value, notes cleared.
+void startFresh(CarriedState& state);
