@@ -31,8 +31,9 @@ constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
 // output open).
 constexpr long kDescriptorsPerWorker = 4;
 constexpr size_t kFilesAheadPerWorker = 2;
-// Threads that sync the outputs of a group at once.
-constexpr size_t kMostSyncs = 4;
+// Threads that sync the outputs of a group at once: the disk takes eight small syncs at once
+// in far less time than four pairs.
+constexpr size_t kMostSyncs = 8;
 // A worker keeps its buffers from file to file (mapping and unmapping them for each file
 // makes every thread wait for the process's memory map), unless a file made them large:
 // after an input above this size they go back to the system.
