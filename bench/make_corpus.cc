@@ -17,6 +17,7 @@ constexpr uint64_t kMiB = 1 << 20;
       "usage: make-corpus folder   DIALECT MODE MIB  DIR   realistic files, about MIB MiB in all\n"
       "       make-corpus files    DIALECT MODE N    DIR   N small files\n"
       "       make-corpus section  DIALECT MODE MIB  DIR   one file of one section of MIB MiB\n"
+      "       make-corpus big      DIALECT MODE MIB N DIR  N files of one section of MIB MiB\n"
       "       make-corpus states   DIALECT N DIR           one section, N distinct states\n"
       "       make-corpus transitions DIALECT N DIR        one section, N distinct transitions\n"
       "       make-corpus chains   DIALECT N DIR           one section, N distinct inline chains\n"
@@ -115,24 +116,26 @@ void writeFolder(CorpusWriter& w, const std::string& dir, CorpusMode mode, uint6
   }
 }
 
-void writeSmallFiles(CorpusWriter& w, const std::string& dir, CorpusMode mode, uint64_t count) {
-  for (uint64_t serial = 1; serial <= count; ++serial) {
-    const std::string name = capsuleName(serial);
-    w.out = createFile(dir, name);
-    writeSectionStart(w, name, static_cast<int32_t>(serial));
-    writeCapsuleBody(w, name, inlineFor(w, mode), 2048 + nextRandom(w, 6144));
-    closeFile(w.out);
-  }
-}
-
-// One file of one section of about `bytes` bytes: the shape of the instructions-per-byte
-// figure, where every line is scanned and no file is opened between.
-void writeOneSection(CorpusWriter& w, const std::string& dir, CorpusMode mode, uint64_t bytes) {
-  const std::string name = capsuleName(1);
+// One file of one section, a capsule of about `bytes` bytes.
+void writeOneSectionFile(CorpusWriter& w, const std::string& dir, uint64_t serial,
+                         CorpusMode mode, uint64_t bytes) {
+  const std::string name = capsuleName(serial);
   w.out = createFile(dir, name);
-  writeSectionStart(w, name, 1);
+  writeSectionStart(w, name, static_cast<int32_t>(serial));
   writeCapsuleBody(w, name, inlineFor(w, mode), bytes);
   closeFile(w.out);
+}
+
+void writeSmallFiles(CorpusWriter& w, const std::string& dir, CorpusMode mode, uint64_t count) {
+  for (uint64_t serial = 1; serial <= count; ++serial)
+    writeOneSectionFile(w, dir, serial, mode, 2048 + nextRandom(w, 6144));
+}
+
+// Files of one big section each: the shape whose I/O the scan has to keep up with.
+void writeBigFiles(CorpusWriter& w, const std::string& dir, CorpusMode mode, uint64_t bytes,
+                   uint64_t count) {
+  for (uint64_t serial = 1; serial <= count; ++serial)
+    writeOneSectionFile(w, dir, serial, mode, bytes);
 }
 
 void writeStress(CorpusWriter& w, const std::string& dir, const std::string& shape,
@@ -162,16 +165,19 @@ int main(int argc, char** argv) {
   }
   const bool withMode = command == "folder" || command == "files" || command == "section";
   const bool stress = command == "states" || command == "transitions" || command == "chains";
-  if (!(withMode && argc == 6) && !(stress && argc == 5)) usage();
+  const bool big = command == "big" && argc == 7;
+  if (!(withMode && argc == 6) && !(stress && argc == 5) && !big) usage();
   const std::string dir = argv[argc - 1];
   std::error_code ignored;  // a folder that cannot be made fails at the first file
   std::filesystem::create_directories(dir, ignored);
   if (command == "folder")
     writeFolder(w, dir, parseMode(argv[3]), parseCount(argv[4]) * kMiB);
+  else if (big)
+    writeBigFiles(w, dir, parseMode(argv[3]), parseCount(argv[4]) * kMiB, parseCount(argv[5]));
   else if (command == "files")
     writeSmallFiles(w, dir, parseMode(argv[3]), parseCount(argv[4]));
   else if (command == "section")
-    writeOneSection(w, dir, parseMode(argv[3]), parseCount(argv[4]) * kMiB);
+    writeOneSectionFile(w, dir, 1, parseMode(argv[3]), parseCount(argv[4]) * kMiB);
   else
     writeStress(w, dir, command, parseCount(argv[3]));
   return 0;

@@ -27,5 +27,6 @@ std::string startFuzzScratch(FILE*& messages) {
   // the disk's pace: the sync only flushes, and writing back early is left out.
   fileHooks.sync = [](FILE* file) { return platformFileHooks.flush(file); };
   fileHooks.startWriteback = [](FILE*) {};
+  fileHooks.syncBehind = nullptr;
   return scratchDir;
 }

@@ -37,6 +37,11 @@ struct FileHooks {
   // so that the sync before the move finds most of it written. Only a hint: it reports
   // nothing, and the sync still decides. Null on a system without such a call.
   void (*startWriteback)(FILE* file);
+  // Asks the system to make what the stream has handed to it so far durable, on a thread of
+  // the platform's own, without waiting: the sync before the move then has only what came
+  // after left to do. The stream's next sync or close waits for it, and that sync reports a
+  // failure it met. Null where the sync writes everything anyway.
+  void (*syncBehind)(FILE* file);
   // Makes the entries of the folder `path` durable: the renames made in it survive a crash.
   // True also where the folder cannot be opened for it or its file system refuses such a
   // sync (it is then passed over); false, with errno, when the sync itself failed.
@@ -52,6 +57,15 @@ extern const FileHooks platformFileHooks;
 // Starts the writing of the file's data to the disk where the system can be asked to.
 inline void startWriteback(FILE* file) {
   if (fileHooks.startWriteback != nullptr) fileHooks.startWriteback(file);
+}
+
+// A big output is synced behind its writer each time this many more bytes reached it: often
+// enough that its own sync finds little left, seldom enough that each sync carries a lot.
+inline constexpr uint64_t kSyncBehindStep = uint64_t{8} << 20;
+
+// Starts making the stream's data durable behind the writer where the system can.
+inline void syncBehind(FILE* file) {
+  if (fileHooks.syncBehind != nullptr) fileHooks.syncBehind(file);
 }
 
 // An output file that keeps its first write error, so a section that could not be written

@@ -23,8 +23,9 @@
 #include <string>
 
 #include "platform/file_io.h"
-#include "platform/stdio_calls.h"
 #include "platform/platform.h"
+#include "platform/stdio_calls.h"
+#include "platform/sync_behind.h"
 
 const char kPathSeparator = '/';
 
@@ -67,11 +68,42 @@ FILE* posixOpen(const char* path, const char* mode) {
   return file;
 }
 
+// Special files cannot be synced, which is no failure.
+bool syncedOrSpecial(int error) { return error == 0 || error == EINVAL || error == EROFS; }
+
+// The sync behind the writer: the data goes on its way to the disk, then the disk is told to
+// keep it, which on a disk that caches writes is where most of the time goes.
+int syncData(int fd) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  return fdatasync(fd);
+}
+
+void posixSyncBehind(FILE* file) {
+  const int fd = fileno(file);
+  if (fd >= 0) requestSyncBehind(fd, syncData);
+}
+
 bool posixSync(FILE* file) {
   int fd = fileno(file);
   if (fd < 0) return true;  // a stream without a descriptor (memory) has nothing to sync
+  // A failure that a sync behind met is this file's: the system tells it only once.
+  const int behind = settleSyncBehind(fd);
+  if (!syncedOrSpecial(behind)) {
+    errno = behind;
+    return false;
+  }
   if (fdatasync(fd) == 0) return true;
-  return errno == EINVAL || errno == EROFS;  // special files cannot be synced
+  return syncedOrSpecial(errno);
+}
+
+// A descriptor is closed only once no sync behind uses it, so that its number, given to the
+// next file opened, never takes a sync or a failure that was not meant for that file.
+bool posixClose(FILE* file) {
+  const int fd = fileno(file);
+  if (fd >= 0) settleSyncBehind(fd);
+  return stdioClose(file);
 }
 
 bool posixReplace(const char* from, const char* to) { return std::rename(from, to) == 0; }
@@ -143,9 +175,10 @@ bool posixSyncFolder(const char* path) {
 }  // namespace
 
 const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
-                                     stdioFlush,     posixSync,    stdioClose,
+                                     stdioFlush,     posixSync,    posixClose,
                                      stdioRemove,    posixReplace, posixRenameNoReplace,
-                                     posixCopyRange, posixStartWriteback, posixSyncFolder};
+                                     posixCopyRange, posixStartWriteback, posixSyncBehind,
+                                     posixSyncFolder};
 // Global by design: every file call of the tool goes through these, so that a test can put
 // a failing call in the place of any one of them.
 FileHooks fileHooks = platformFileHooks;

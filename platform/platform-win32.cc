@@ -150,6 +150,7 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
                                      stdioRemove, winReplace, winRenameNoReplace,
                                      nullptr,   // no system copy: ranges are read and written
                                      nullptr,   // the sync writes everything
+                                     nullptr,   // nor is there anything to sync behind
                                      winSyncFolder};
 // Global by design: every file call of the tool goes through these, so that a test can put
 // a failing call in the place of any one of them.

@@ -5,12 +5,18 @@
 
 #include "platform/platform.h"
 
-// Every refill of a reader's buffer is a point where an interrupted run stops.
-inline long stdioRead(FILE* file, void* buffer, size_t size) {
-  stopIfInterrupted();
+// A read as the file hooks make it, without looking for an interrupt: for a thread that
+// reads ahead of the scan, whose own thread looks for it before it takes what was read.
+inline long stdioReadBytes(FILE* file, void* buffer, size_t size) {
   size_t n = std::fread(buffer, 1, size, file);
   if (n == 0 && std::ferror(file)) return -1;
   return static_cast<long>(n);
+}
+
+// Every refill of a reader's buffer is a point where an interrupted run stops.
+inline long stdioRead(FILE* file, void* buffer, size_t size) {
+  stopIfInterrupted();
+  return stdioReadBytes(file, buffer, size);
 }
 
 inline bool stdioWrite(FILE* file, const void* data, size_t size) {

@@ -100,11 +100,13 @@ int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& 
     return 0;
   }
   LineReader reader;
+  reader.mayReadAhead = true;  // stopped below, before the input is closed
   startReading(reader, input.file);
   // A file without any line has no header to start its section: it counts nothing.
   resetSectionCounts(ctx);
   int placedEarlier = 0;
   const bool complete = scanSections(ctx, output, reader, inPath, placedEarlier);
+  stopReading(reader);
   input.close();
   if (!complete) return placedEarlier;
   return placedEarlier + handOverOutput(output);

@@ -250,12 +250,13 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
   runOptions.sectionMemoryLimit = limit;
 }
 
-// Writing to the disk starts early only for a file that becomes the output: the temporary
-// file of a section moved into place as it is, or the working file a section too large for
-// memory is copied into, and never the temporary file that is copied and deleted.
+// Writing to the disk starts early, and syncs behind the writer are asked for, only for a
+// file that becomes the output: the temporary file of a section moved into place as it is,
+// or the working file a section too large for memory is copied into, and never the
+// temporary file that is copied and deleted.
 TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   std::string longBranch = "//{{{ZMT transition 't'\n@BRANCH MARK=TB ID=6 SUM=1@{\n";
-  for (int i = 0; i < 40000; ++i)
+  for (int i = 0; i < 200000; ++i)
     longBranch += "    value_ = value_ + 1; // copied to the output\n";
   longBranch += "}@/BRANCH@@/NODE@\n";
   const std::string behavior = "@NODE TYPE=FUNCTION NAME=\"void _ZOVABehavior\"\n";
@@ -270,11 +271,13 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   static std::vector<std::string> opened;  // path of each stream, by the order of opening
   static std::vector<FILE*> streams;
   static std::vector<std::string> early;   // the paths written early
+  static std::vector<std::string> syncedBehind;  // the paths synced behind the writer
   const size_t limit = runOptions.sectionMemoryLimit;
   for (const Case& c : cases) {
     opened.clear();
     streams.clear();
     early.clear();
+    syncedBehind.clear();
     runOptions.sectionMemoryLimit = c.memory;
     const Scratch scratch(c.input, std::nullopt);
     fileHooks.open = [](const char* path, const char* mode) {
@@ -283,13 +286,13 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
       streams.push_back(file);
       return file;
     };
-    fileHooks.startWriteback = [](FILE* file) {
+    static const auto pathOf = [](FILE* file) {
       for (size_t i = streams.size(); i-- > 0;)
-        if (streams[i] == file) {
-          early.push_back(opened[i]);
-          break;
-        }
+        if (streams[i] == file) return opened[i];
+      return std::string();
     };
+    fileHooks.startWriteback = [](FILE* file) { early.push_back(pathOf(file)); };
+    fileHooks.syncBehind = [](FILE* file) { syncedBehind.push_back(pathOf(file)); };
     const RewriteOutcome got = scratch.rewrite();
     EXPECT_EQ(got.written, 1) << c.what;
     const std::string output =
@@ -297,7 +300,10 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
     EXPECT_FALSE(early.empty()) << c.what;
     EXPECT_EQ(std::count(early.begin(), early.end(), output), early.size())
         << c.what << ": only the file that becomes the output is written early";
-    EXPECT_EQ(got.output.size() > 40000u * 40, true) << c.what;
+    EXPECT_FALSE(syncedBehind.empty()) << c.what;
+    EXPECT_EQ(std::count(syncedBehind.begin(), syncedBehind.end(), output), syncedBehind.size())
+        << c.what << ": only the file that becomes the output is synced behind";
+    EXPECT_GT(got.output.size(), kSyncBehindStep) << c.what;
   }
   runOptions.sectionMemoryLimit = limit;
 }

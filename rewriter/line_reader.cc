@@ -3,15 +3,50 @@
 
 #include <cstring>
 #include <functional>
+#include <system_error>
 
 #include "platform/file_io.h"
+#include "platform/platform.h"
 #include "rewriter/run_options.h"
 
 namespace {
 
+// A file read in this many full buffers is long enough to be read ahead, in buffers this
+// many times larger: each hand-over between the threads then carries a lot.
+constexpr size_t kReadsBeforeReadingAhead = 64;
+constexpr size_t kReadAheadScale = 4;
+
+// Starts reading ahead, at a refill (the buffer's bytes are of no more use), unless a test
+// replaced the reads (they are then its own, made on the scan's thread) or no thread can be
+// had (the reader then goes on by itself, and tries again later).
+void startReadingAhead(LineReader& reader) {
+  if (fileHooks.read != platformFileHooks.read) return;
+  const size_t size = reader.capacity * kReadAheadScale;
+  reader.buffer.reset(new char[size]);
+  reader.capacity = size;
+  try {
+    reader.ahead.reset(new ReadAhead(reader.file, size));
+  } catch (const std::system_error&) {
+    reader.fullReads = 0;
+  }
+}
+
+long readBuffer(LineReader& reader) {
+  if (reader.ahead == nullptr && reader.mayReadAhead &&
+      reader.fullReads >= kReadsBeforeReadingAhead)
+    startReadingAhead(reader);
+  if (reader.ahead != nullptr) {
+    stopIfInterrupted();
+    return reader.ahead->take(reader.buffer);
+  }
+  const long n = fileHooks.read(reader.file, reader.buffer.get(), reader.capacity);
+  if (n == static_cast<long>(reader.capacity)) ++reader.fullReads;
+  return n;
+}
+
 bool refill(LineReader& reader) {
   if (reader.atEnd) return false;
-  long n = fileHooks.read(reader.file, reader.buffer.get(), reader.capacity);
+  const long n = readBuffer(reader);
   if (n <= 0) {
     reader.atEnd = true;
     if (n < 0) reader.failed = true;
@@ -54,7 +89,9 @@ void ownBytes(KeptLine& line) {
 }
 
 void startReading(LineReader& reader, FILE* file) {
+  stopReading(reader);
   reader.file = file;
+  reader.fullReads = 0;
   if (reader.capacity != runOptions.readBufferSize) {
     reader.capacity = runOptions.readBufferSize;
     reader.buffer.reset(new char[reader.capacity]);
@@ -63,6 +100,8 @@ void startReading(LineReader& reader, FILE* file) {
   reader.atEnd = false;
   reader.failed = false;
 }
+
+void stopReading(LineReader& reader) { reader.ahead.reset(); }
 
 bool readPieceAcrossRefill(LineReader& reader, std::string_view& line) {
   releaseKeptLine(reader);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "rewriter/line_pieces.h"
+#include "rewriter/read_ahead.h"
 #include "vectors/byte_searches.h"
 
 // A line that its holder keeps beyond the next read: a view of the piece as read, which
@@ -25,16 +26,27 @@ void ownBytes(KeptLine& line);
 struct LineReader {
   FILE* file = nullptr;
   std::unique_ptr<char[]> buffer;
-  size_t capacity = 0;     // the buffer's size, the run's readBufferSize option
+  size_t capacity = 0;     // the buffer's size: the run's readBufferSize option, or larger
   size_t pos = 0;
   size_t end = 0;
   bool atEnd = false;
   bool failed = false;     // a read error happened; the input is not complete
   std::string straddling;  // the last piece that straddled a refill
   KeptLine* kept = nullptr;  // a line held across reads, owned before its memory is reused
+  // May read ahead on a thread of its own; the owner of the file then calls stopReading
+  // before it closes the file.
+  bool mayReadAhead = false;
+  size_t fullReads = 0;      // reads of the file so far that filled the buffer
+  // Once the file has proved long: the thread that reads the next buffer. It is declared
+  // last, so it ends before anything else of the reader goes.
+  std::unique_ptr<ReadAhead> ahead;
 };
 
+// Starts reading `file` from where it stands.
 void startReading(LineReader& reader, FILE* file);
+
+// Ends reading ahead, if it started: the file may then be closed.
+void stopReading(LineReader& reader);
 
 // The rest of readLinePiece: a piece that reaches the end of the buffer.
 bool readPieceAcrossRefill(LineReader& reader, std::string_view& line);

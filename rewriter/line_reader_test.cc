@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/file_io.h"
 #include "rewriter/key_bytes.h"
+#include "rewriter/run_options.h"
 #include "tests/support/memory_stream.h"
 
 namespace {
@@ -16,9 +18,10 @@ using Keys = KeyBytes<'K', 'Z'>;
 // The input read as the scan reads it: a run of code lines before each piece wherever one
 // can be taken. Each entry is a run ("run:" and its lines) or a piece ("piece:", "keyed "
 // when the run before it said it holds a key).
-std::vector<std::string> runsAndPiecesOf(const std::string& bytes) {
+std::vector<std::string> runsAndPiecesOf(const std::string& bytes, bool mayReadAhead = false) {
   FILE* file = openMemoryInput(bytes);
   LineReader reader;
+  reader.mayReadAhead = mayReadAhead;
   startReading(reader, file);
   std::vector<std::string> read;
   for (;;) {
@@ -30,6 +33,8 @@ std::vector<std::string> runsAndPiecesOf(const std::string& bytes) {
     if (!readLinePiece(reader, line)) break;
     read.push_back((keyNext ? "keyed piece:" : "piece:") + std::string(line));
   }
+  EXPECT_EQ(reader.ahead != nullptr, mayReadAhead) << "read ahead only when it may";
+  stopReading(reader);
   std::fclose(file);
   return read;
 }
@@ -79,6 +84,84 @@ TEST(LineReader, RunsAcrossRefillsKeepEveryByte) {
   }
   EXPECT_EQ(bytes, input);
 }
+
+namespace {
+// The pieces that runs and pieces hold, a run's lines each a piece of its own: what does not
+// depend on where the reader's buffers end.
+std::vector<std::string> piecesIn(const std::vector<std::string>& read) {
+  std::vector<std::string> pieces;
+  for (const std::string& entry : read) {
+    std::string_view text(entry);
+    text.remove_prefix(entry.find(':') + 1);
+    if (entry.compare(0, 4, "run:") != 0) {
+      pieces.emplace_back(text);
+      continue;
+    }
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = text.find('\n', start) + 1;
+      pieces.emplace_back(text.substr(start, end - start));
+      start = end;
+    }
+  }
+  return pieces;
+}
+}  // namespace
+
+// Read ahead on a thread, in larger buffers, a long input gives the pieces that reading it
+// alone gives: lines cut at the same places, long lines and keys across the hand-overs.
+TEST(LineReader, ReadingAheadGivesTheSamePieces) {
+  std::string input;
+  for (int i = 0; i < 3000; ++i) {
+    input += i % 5 == 0 ? "K" + std::to_string(i) + "\n" : std::string(i % 90, 'c') + "\n";
+    if (i % 1000 == 999) input += std::string(12000, 'x') + "\n";
+  }
+  const size_t size = runOptions.readBufferSize;
+  for (size_t buffer : {size_t{37}, size_t{1000}}) {
+    SCOPED_TRACE(buffer);
+    runOptions.readBufferSize = buffer;
+    EXPECT_TRUE(piecesIn(runsAndPiecesOf(input, true)) == piecesIn(runsAndPiecesOf(input)));
+  }
+  runOptions.readBufferSize = size;
+}
+
+#if defined(__GLIBC__)
+// A read error while reading ahead is the reader's, with the error's number: the message
+// that tells it names the system's reason.
+TEST(LineReader, ReadErrorWhileReadingAheadKeepsItsReason) {
+  struct Source {
+    size_t left = 8 << 20;  // bytes of lines before the read fails: past the read-ahead start
+  };
+  cookie_io_functions_t calls = {};
+  calls.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+    Source& source = *static_cast<Source*>(cookie);
+    if (source.left == 0) {
+      errno = ENOSPC;  // any reason other than the ones a scan may leave behind
+      return -1;
+    }
+    const size_t n = size < source.left ? size : source.left;
+    std::memset(buffer, 'x', n);
+    for (size_t i = 63; i < n; i += 64) buffer[i] = '\n';
+    source.left -= n;
+    return static_cast<ssize_t>(n);
+  };
+  Source source;
+  FILE* file = fopencookie(&source, "r", calls);
+  ASSERT_NE(file, nullptr);
+  LineReader reader;
+  reader.mayReadAhead = true;
+  startReading(reader, file);
+  std::string_view line;
+  size_t bytes = 0;
+  while (readLinePiece(reader, line)) bytes += line.size();
+  const int error = errno;
+  EXPECT_NE(reader.ahead, nullptr);
+  EXPECT_TRUE(reader.failed);
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(bytes, size_t{8} << 20);
+  stopReading(reader);
+  std::fclose(file);
+}
+#endif
 
 TEST(LineReader, SplitsIntoPieces) {
   const std::string longLine(15000, 'x');

@@ -37,7 +37,8 @@ bool mayMoveTemporary(const FileOutput& output) {
 
 // Follows the temporary file as it is written: capsule pieces are noted, and while the
 // section may become the output as it is, each step's worth written starts on its way to
-// the disk, so the sync before the move has little left to wait for.
+// the disk and a larger step's worth is synced behind the scan, so the sync before the move
+// has little left to wait for.
 void followTemporaryBytes(void* context, std::string_view bytes) {
   FileOutput& output = *static_cast<FileOutput*>(context);
   // Once every STATE record of the section is written inline, none is inserted later and
@@ -48,7 +49,12 @@ void followTemporaryBytes(void* context, std::string_view bytes) {
     followWrittenBytes(&output.pieces, bytes);
   if (output.pieces.written - output.writebackFrom < kWritebackStep) return;
   output.writebackFrom = output.pieces.written;
-  if (mayMoveTemporary(output)) startWriteback(output.section.stream.file);
+  if (!mayMoveTemporary(output)) return;
+  FILE* file = output.section.stream.file;
+  startWriteback(file);
+  if (output.pieces.written - output.syncedFrom < kSyncBehindStep) return;
+  output.syncedFrom = output.pieces.written;
+  syncBehind(file);
 }
 
 // The new output cannot be placed: message 13, and beside it the call's path and reason.
@@ -154,6 +160,7 @@ bool startSection(FileOutput& output) {
   useSectionMemory(output.section, output.memory);
   startCapsulePieces(output.pieces);
   output.writebackFrom = 0;
+  output.syncedFrom = 0;
   temp.watch = followTemporaryBytes;
   temp.watchContext = &output;
   if (temp.file != nullptr) return true;

@@ -35,6 +35,7 @@ struct FileOutput {
   bool moveTemp = false;     // the only placed section is whole in the temporary file
   bool failed = false;       // the new output cannot be made complete
   uint64_t writebackFrom = 0;  // temporary-file bytes written when writeback last started
+  uint64_t syncedFrom = 0;     // temporary-file bytes written when a sync behind was asked
 };
 
 // Creates the temporary file of the next section, behind the section memory; false, with

@@ -12,15 +12,20 @@ void copyFileRange(FILE* from, uint64_t offset, uint64_t length, OutputStream& t
   if (to.failed || length == 0) return;
   // What the stream gathered goes first, so the copied bytes land after it.
   if (!drainOutput(to)) return;
-  long long copied = fileHooks.copyRange != nullptr
-                         ? fileHooks.copyRange(from, offset, length, to.file)
-                         : 0;
-  if (copied < 0) {
-    to.failed = true;
-    return;
+  // The copy goes in steps, each synced behind while the next is copied, so that the disk
+  // works while the system copies and the sync before the move finds little left.
+  while (length != 0 && fileHooks.copyRange != nullptr) {
+    const uint64_t step = std::min(length, kSyncBehindStep);
+    const long long copied = fileHooks.copyRange(from, offset, step, to.file);
+    if (copied < 0) {
+      to.failed = true;
+      return;
+    }
+    offset += static_cast<uint64_t>(copied);
+    length -= static_cast<uint64_t>(copied);
+    if (static_cast<uint64_t>(copied) < step) break;
+    if (step == kSyncBehindStep) syncBehind(to.file);
   }
-  offset += static_cast<uint64_t>(copied);
-  length -= static_cast<uint64_t>(copied);
   if (length == 0) return;
   // What the system could not copy goes through the program.
   if (std::fseek(from, static_cast<long>(offset), SEEK_SET) != 0) {

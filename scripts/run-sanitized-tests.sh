@@ -30,11 +30,12 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   exit 1
 }
 
-# ThreadSanitizer: the unit tests that run the placing thread, and the end-to-end scenarios,
-# which run it on every file. Left out: the variants of a scenario that change only the scan's
-# lane (they run the same threads on the same files), the two long process-level scenarios,
-# concurrent runs and kills, which add nothing a shorter run does not show about the threads,
-# and the checks of the manual page and of an installed catalogue, which run no thread.
+# ThreadSanitizer: the unit tests that run threads (placing, reading ahead, syncing behind),
+# and the end-to-end scenarios, which run the placing thread on every file. Left out: the
+# variants of a scenario that change only the scan's lane (they run the same threads on the
+# same files), the two long process-level scenarios, concurrent runs and kills, which add
+# nothing a shorter run does not show about the threads, and the checks of the manual page
+# and of an installed catalogue, which run no thread.
 tsan_build=${TSAN_BUILD_DIR:-build-tsan}
 BUILD_DIR=$tsan_build bash scripts/build.sh -DTARVEXCOV_SANITIZE=thread \
   -DTARVEXCOV_THREADED_TESTS_ONLY=ON "${sanitized[@]}"

@@ -127,6 +127,48 @@ for jobs in default -jobs8; do
   expect_outputs_whole
 done
 
+# Interrupted in the middle of one big section, while its input is read ahead and its
+# temporary file is synced behind the scan (inline STATE records: it would become the output)
+# or spilled (deferred ones): the threads that do so stop with the run, the temporary file is
+# removed, and the previous output and the input stay as they were.
+for mode in inline deferred; do
+  begin_case "sigTERM-in-a-big-$mode-section"
+  mkdir in out
+  {
+    large_section 7 | head -n 7
+    [ "$mode" = inline ] && printf '@NODE TYPE=FUNCTION NAME="void _ZOVABehavior"\n'
+    printf "//{{{ZMT state 'Idle'\n@BRANCH MARK=TB ID=1 SUM=0@{\n"
+    printf "//{{{ZMT transition 'go'\n@BRANCH MARK=TB ID=2 SUM=1@{\n"
+    yes '  step(1); // a long action, copied to the output' | head -n 2000000
+    printf '}@/BRANCH@@/NODE@\n'
+  } > in/Big.fdc
+  previous_text Big.fdc > out/Big.fdc
+  cp out/Big.fdc previous && cp in/Big.fdc input
+  HOME=$PWD env --default-signal "$tool" in out "$version" > stdout 2> stderr & pid=$!
+  # Stopped once its temporary file holds several steps of syncing behind.
+  for i in $(seq 1 5000); do
+    [ "$(stat -c %s out/Big.fd_ 2> /dev/null || echo 0)" -ge $((24 << 20)) ] && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.002
+  done
+  kill -STOP "$pid" 2> /dev/null
+  [ "$(stat -c %s out/Big.fd_ 2> /dev/null || echo 0)" -ge $((24 << 20)) ] ||
+    echo "note: $mode: the run was not caught in the middle of its section"
+  kill -TERM "$pid" 2> /dev/null
+  kill -CONT "$pid" 2> /dev/null
+  wait "$pid" 2> /dev/null; status=$?
+  if [ "$status" = 143 ]; then
+    expect_no_working_files in out
+    cmp -s out/Big.fdc previous || fail "the previous output changed"
+    [ -e in/tvxcovstat.cov ] && fail "a report was placed"
+    [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
+  else
+    echo "note: $mode: the run ended before the signal (status $status)"
+  fi
+  cmp -s in/Big.fdc input || fail "the input changed"
+  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
+done
+
 # Interrupted while it waits for a folder that another run holds: it ends at once, with the
 # header messages only, and leaves no report working file.
 begin_case while-waiting-for-a-folder
