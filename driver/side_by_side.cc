@@ -31,8 +31,13 @@ constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
 // output open).
 constexpr long kDescriptorsPerWorker = 4;
 constexpr size_t kFilesAheadPerWorker = 2;
-// Threads that sync the outputs of a group at once.
-constexpr size_t kMostSyncs = 4;
+// Threads that sync the outputs of a group at once: the disk takes eight small syncs at once
+// in far less time than four pairs.
+constexpr size_t kMostSyncs = 8;
+// A worker keeps its buffers from file to file (mapping and unmapping them for each file
+// makes every thread wait for the process's memory map), unless a file made them large:
+// after an input above this size they go back to the system.
+constexpr uint64_t kLargestInputKeepingBuffers = uint64_t{1} << 20;
 
 std::atomic<long> convertedTwice{0};
 
@@ -126,6 +131,7 @@ class AheadConversions {
  private:
   void work() {
     keepInterruptsFromThisThread();
+    std::unique_ptr<OutputMemory> memory;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       queued_.wait(lock, [this] { return stopping_ || (!paused_ && !waiting_.empty()); });
@@ -139,7 +145,7 @@ class AheadConversions {
       const bool fits = reserve(lock, inPaths_[index], reserved);
       lock.unlock();
       if (fits)
-        convert(file, index, reserved);
+        convert(file, index, reserved, memory);
       else
         file.givenUp = true;
       lock.lock();
@@ -154,15 +160,16 @@ class AheadConversions {
   // Converts one file from the fresh state into a kept output; gives it up where it would
   // depend on the files before it or the run's placer, and when the run is interrupted or
   // fails in any other way (the file's turn then tells).
-  void convert(AheadFile& file, size_t index, uint64_t reserved) {
+  void convert(AheadFile& file, size_t index, uint64_t reserved,
+               std::unique_ptr<OutputMemory>& memory) {
     try {
+      if (!memory) memory = std::make_unique<OutputMemory>();
       file.scan = std::make_unique<ScanContext>();
       file.scan->dialect = dialect_;
       file.scan->generatorVersion = version_;
       file.kept = std::make_unique<KeptOutput>(inPaths_[index], reserved);
-      // The buffers are the file's own: they go back to the system once it is converted.
-      OutputMemory memory;
-      processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, memory);
+      processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
+      if (reserved > kLargestInputKeepingBuffers) memory.reset();
       // The lists are of no use any more: the next file starts its own sections.
       emptyList(file.scan->stateList);
       emptyList(file.scan->transitionList);
@@ -170,6 +177,7 @@ class AheadConversions {
       // Given up (ConvertInTurn), interrupted, out of memory or anything else: the file is
       // converted in its turn, and ends the run there if it must, as one after the other.
       file.givenUp = true;
+      memory.reset();
     }
     if (file.givenUp && file.kept) file.kept->discard();
   }

@@ -20,6 +20,10 @@ namespace {
 // at once, which costs far less than one after the other. The thread waits a moment for a
 // group to gather, unless the scan itself waits for it.
 constexpr uint64_t kGroupSize = 32;
+// With several syncing threads outputs come faster and a group costs little more for more
+// of them (one folder sync, syncs side by side): it gathers longer, still leaving room in
+// the waiting outputs for the next group to gather meanwhile.
+constexpr uint64_t kGroupSizeSyncedTogether = 48;
 constexpr std::chrono::milliseconds kGroupWait{3};
 
 // What the run may keep waiting before the scan waits for the placing thread, besides the
@@ -93,28 +97,66 @@ void DurablePlacer::syncFolders(uint64_t from, uint64_t to) {
   }
 }
 
-// The outputs of a group synced and closed, by the placing thread and as many helpers as
-// the run allows: a disk takes several syncs at once far better than one after the other.
-// Each output is synced by one thread, which alone writes its job's verdict.
+// The outputs of a group synced and closed, by the placing thread and the helpers the run
+// allows: a disk takes several syncs at once far better than one after the other. Each
+// output is synced by one thread, which alone writes its job's verdict.
 void DurablePlacer::syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, bool* known) {
-  std::atomic<uint64_t> next{from};
-  const auto syncSome = [&] {
-    for (uint64_t i = next++; i < to; i = next++)
-      synced[i - from] = syncAndClose(ring_[i % kRingSize], known[i - from]);
-  };
-  std::vector<std::thread> helpers;
-  const uint64_t wanted = std::min<uint64_t>(syncThreads_, to - from) - 1;
-  try {
-    for (uint64_t k = 0; k < wanted; ++k)
-      helpers.emplace_back([&syncSome] {
-        keepInterruptsFromThisThread();
-        syncSome();
-      });
-  } catch (const std::system_error&) {
-    // Fewer helpers: the placing thread syncs the rest itself.
+  {
+    std::lock_guard<std::mutex> lock(groupMutex_);
+    group_ = SyncedGroup{from, to, synced, known};
+    groupNext_ = from;
+    helpersBusy_ = helpers_.size();
+    ++groupSerial_;
   }
-  syncSome();
-  for (std::thread& helper : helpers) helper.join();
+  groupReady_.notify_all();
+  syncSomeOfGroup();
+  std::unique_lock<std::mutex> lock(groupMutex_);
+  groupDone_.wait(lock, [this] { return helpersBusy_ == 0; });
+}
+
+void DurablePlacer::syncSomeOfGroup() {
+  const SyncedGroup group = group_;
+  for (uint64_t i = groupNext_++; i < group.to; i = groupNext_++) {
+    const uint64_t k = i - group.from;
+    group.synced[k] = syncAndClose(ring_[i % kRingSize], group.known[k]);
+  }
+}
+
+// A helper waits for each group after `seen`, syncs what it can take of it, and tells when it
+// is done.
+void DurablePlacer::helpSync(uint64_t seen) {
+  keepInterruptsFromThisThread();
+  std::unique_lock<std::mutex> lock(groupMutex_);
+  for (;; seen = groupSerial_) {
+    groupReady_.wait(lock, [&] { return helpersStop_ || groupSerial_ != seen; });
+    if (helpersStop_) return;
+    lock.unlock();
+    syncSomeOfGroup();
+    lock.lock();
+    if (--helpersBusy_ == 0) groupDone_.notify_one();
+  }
+}
+
+// The helpers start with the placing thread, as many as the run allows beside it; where the
+// system gives fewer threads, fewer help.
+void DurablePlacer::startHelpers() {
+  std::lock_guard<std::mutex> lock(groupMutex_);
+  helpersStop_ = false;
+  try {
+    while (helpers_.size() + 1 < syncThreads_)
+      helpers_.emplace_back(&DurablePlacer::helpSync, this, groupSerial_);
+  } catch (const std::system_error&) {
+  }
+}
+
+void DurablePlacer::stopHelpers() {
+  {
+    std::lock_guard<std::mutex> lock(groupMutex_);
+    helpersStop_ = true;
+  }
+  groupReady_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+  helpers_.clear();
 }
 
 // Each group: the writing of every output of it started first, so the disk takes them
@@ -159,6 +201,7 @@ void DurablePlacer::discardJobs(uint64_t from, uint64_t to) {
 
 void DurablePlacer::placeUntilStopped() {
   keepInterruptsFromThisThread();
+  const uint64_t gathered = syncThreads_ > 1 ? kGroupSizeSyncedTogether : kGroupSize;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     jobsSubmitted_.wait(lock, [this] { return stopping_ || finished_ != submitted_; });
@@ -168,8 +211,8 @@ void DurablePlacer::placeUntilStopped() {
       jobsFinished_.notify_all();
     }
     if (finished_ == submitted_) return;
-    jobsSubmitted_.wait_for(lock, kGroupWait, [this] {
-      return stopping_ || scanWaits_ || submitted_ - finished_ >= kGroupSize;
+    jobsSubmitted_.wait_for(lock, kGroupWait, [this, gathered] {
+      return stopping_ || scanWaits_ || submitted_ - finished_ >= gathered;
     });
     // Interrupted while the group gathered: no group is being placed yet, so it is discarded.
     if (abandoning_) continue;
@@ -188,9 +231,11 @@ void DurablePlacer::placeUntilStopped() {
 void DurablePlacer::startThread() {
   stopping_ = false;
   abandoning_ = false;
+  startHelpers();
   try {
     thread_ = std::thread(&DurablePlacer::placeUntilStopped, this);
   } catch (const std::system_error&) {
+    stopHelpers();
   }
 }
 
@@ -202,6 +247,7 @@ void DurablePlacer::stopThread() {
   }
   jobsSubmitted_.notify_one();
   if (thread_.joinable()) thread_.join();
+  stopHelpers();
 }
 
 bool DurablePlacer::mustWait() const {
@@ -345,6 +391,7 @@ void DurablePlacer::abandon() {
   }
   jobsSubmitted_.notify_one();
   if (thread_.joinable()) thread_.join();
+  stopHelpers();
   messages_.dropAll();
   waiting_.clear();
 }

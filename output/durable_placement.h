@@ -5,6 +5,7 @@
 // run's queue, and shown, in order, once those outputs are placed.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "output/message_queue.h"
 #include "platform/platform.h"
@@ -120,6 +122,10 @@ class DurablePlacer : public OutputSide {
   void placeUntilStopped();
   void placeGroup(uint64_t from, uint64_t to);
   void syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, bool* known);
+  void syncSomeOfGroup();
+  void helpSync(uint64_t seen);
+  void startHelpers();
+  void stopHelpers();
   void syncFolders(uint64_t from, uint64_t to);
   void discardJobs(uint64_t from, uint64_t to);
   void startThread();
@@ -143,6 +149,24 @@ class DurablePlacer : public OutputSide {
   bool abandoning_ = false;  // an interrupted run: outputs not yet in a group are discarded
   bool scanWaits_ = false;   // the scan waits for an output to be placed
   std::thread thread_;
+
+  // The group being synced, shared by the placing thread and its helpers under
+  // `groupMutex_`; each output of it is taken by one thread through `groupNext_`.
+  struct SyncedGroup {
+    uint64_t from = 0;
+    uint64_t to = 0;
+    FileIdentity* synced = nullptr;
+    bool* known = nullptr;
+  };
+  std::mutex groupMutex_;
+  std::condition_variable groupReady_;
+  std::condition_variable groupDone_;
+  SyncedGroup group_;
+  std::atomic<uint64_t> groupNext_{0};
+  uint64_t groupSerial_ = 0;
+  size_t helpersBusy_ = 0;
+  bool helpersStop_ = false;
+  std::vector<std::thread> helpers_;
 
   // Held by every call of the producers' side (any thread that hands over outputs, settles
   // them or opens files with room made); the placing thread never takes it.

@@ -44,6 +44,9 @@ FILE* KeptOutput::openWithRoom(FILE* (*open)(const std::string& path), const std
 int KeptOutput::handOver(FILE* file, const std::string& from, const std::string& to,
                          uint64_t size) {
   discard();
+  // Its bytes start on their way to the disk now, while the files before it are converted,
+  // so that the sync in its turn finds little left to wait for.
+  startWriteback(file);
   file_ = file;
   from_ = from;
   to_ = to;

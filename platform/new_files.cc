@@ -108,7 +108,7 @@ FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder)
   // through it. The exclusive creation then fails rather than follow a link that appeared in
   // between, or, where the folder is not locked, rather than take another run's name.
   const bool removable = leftoversRemovable(folder);
-  if (removable) fileHooks.remove(path.c_str());
+  if (removable) removeLeftover(path);
   // Where the name can be no other run's, it is held from before the creation on, so that an
   // end at once that comes as the creation returns still removes the file.
   if (removable) settlePreparedName(slot, true);
@@ -124,6 +124,13 @@ FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder)
     settlePreparedName(slot, file != nullptr);
   }
   return file;
+}
+
+// Removing takes the folder's lock for writing even where nothing has the name, which
+// several threads creating files in one folder then wait for; looking first takes none.
+void removeLeftover(const std::string& path) {
+  FileIdentity present;
+  if (identityOfEntry(path, present)) fileHooks.remove(path.c_str());
 }
 
 FILE* createTemporaryFile(const std::string& path) {

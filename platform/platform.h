@@ -64,6 +64,9 @@ void removeHeldNames();
 // Removes the entry `path` with one call that a signal handler may make.
 void removeEntryAtOnce(const char* path);
 
+// Removes whatever entry has the name `path` (a leftover, or a link), if any.
+void removeLeftover(const std::string& path);
+
 // The three files the tool creates, each created new as createNewFile says.
 // The temporary file is for writing and reading back; its bytes are exactly the bytes
 // written, so places noted while writing are file offsets.

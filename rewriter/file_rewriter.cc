@@ -93,7 +93,7 @@ int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& 
   ctx.knownFdNumber = readFdNumber(outPath, placer);
   // A working file that an interrupted run left beside the output is of no use any more;
   // where the folder is not locked, it may be another run's in progress, and stays.
-  if (leftoversRemovable(CreatedIn::OutputFolder)) fileHooks.remove(output.workPath.c_str());
+  if (leftoversRemovable(CreatedIn::OutputFolder)) removeLeftover(output.workPath);
   OpenInput input(placer.openWithRoom(openInputFile, inPath));
   if (input.file == nullptr) {
     reportUnreadable(messages, inPath, errno);
