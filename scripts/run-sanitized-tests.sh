@@ -16,10 +16,16 @@ bash scripts/install-deps.sh
 sanitized=(-DCMAKE_CXX_FLAGS=-Werror "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 BUILD_DIR=$build bash scripts/build.sh -DTARVEXCOV_SANITIZE=address,undefined "${sanitized[@]}"
 asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1
+# The variants of a scenario that change only the scan's lane are left out: the plain build
+# holds their output to the other variants'; here the unit tests run every width of the byte
+# searches and the plain scan beside the fast one, and the fuzzing of the section loop (with
+# these checks too) holds the plain scan to the fast one. The scenarios run in their usual
+# lane, with tiny buffers and with eight jobs.
+lane_variants='^(golden-plain|golden-scalar|golden-sse2)\.'
 echo "=== test suite under AddressSanitizer and UndefinedBehaviorSanitizer ($build)"
 ASAN_OPTIONS=$asan:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  bash scripts/run-ctest.sh --test-dir "$build" || {
+  bash scripts/run-ctest.sh --test-dir "$build" -E "$lane_variants" || {
   echo "=== FAILED: the test suite under AddressSanitizer and UndefinedBehaviorSanitizer ($build)"
   exit 1
 }
@@ -34,8 +40,7 @@ tsan_build=${TSAN_BUILD_DIR:-build-tsan}
 BUILD_DIR=$tsan_build bash scripts/build.sh -DTARVEXCOV_SANITIZE=thread \
   -DTARVEXCOV_THREADED_TESTS_ONLY=ON "${sanitized[@]}"
 echo "=== test suite under ThreadSanitizer ($tsan_build)"
-left_out='^(golden-plain|golden-scalar|golden-sse2|vector-width)\.|concurrent-runs|kill-during'
-left_out+='|^manpage$|^install\.'
+left_out="$lane_variants|^vector-width\\.|concurrent-runs|kill-during|^manpage\$|^install\\."
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 bash scripts/run-ctest.sh --test-dir "$tsan_build" \
   -E "$left_out" || {
   echo "=== FAILED: the test suite under ThreadSanitizer ($tsan_build)"
