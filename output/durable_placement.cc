@@ -73,8 +73,7 @@ void discardOwnOutput(FILE* file, const std::string& path) {
   const bool known = identityOfOpenFile(file, identity);
   fileHooks.close(file);
   if (!stillOurs(path, identity, known)) return;
-  releaseHeldName(path);
-  fileHooks.remove(path.c_str());
+  removeCreatedFile(path, CreatedIn::OutputFolder);
 }
 
 DurablePlacer::~DurablePlacer() {
@@ -178,13 +177,15 @@ void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
     // Where another run may create a file under the name once it is freed, the name stops
     // being held before the move: an end at once in between then leaves a working file
     // rather than remove another run's. Where none can, it is held until after the move.
-    const bool foreignPossible = !leftoversRemovable(CreatedIn::OutputFolder);
-    if (ours && foreignPossible) releaseHeldName(job.from);
-    if (job.placed && !fileHooks.replace(job.from.c_str(), job.to.c_str()))
-      noteFailure(job, true);
-    if (ours && !foreignPossible) releaseHeldName(job.from);
+    if (job.placed) {
+      if (!leftoversRemovable(CreatedIn::OutputFolder)) releaseHeldName(job.from);
+      if (fileHooks.replace(job.from.c_str(), job.to.c_str()))
+        releaseHeldName(job.from);
+      else
+        noteFailure(job, true);
+    }
     // What another program put under the name is its own: it stays.
-    if (!job.placed && ours) fileHooks.remove(job.from.c_str());
+    if (!job.placed && ours) removeCreatedFile(job.from, CreatedIn::OutputFolder);
   }
   syncFolders(from, to);
 }
@@ -333,8 +334,7 @@ int DurablePlacer::handOver(FILE* file, const std::string& from, const std::stri
     if (counted) waiting_.pop_back();
     job = PlacementJob();
     fileHooks.close(file);
-    releaseHeldName(from);
-    fileHooks.remove(from.c_str());
+    removeCreatedFile(from, CreatedIn::OutputFolder);
     throw;
   }
   waitingBytes_ += size;

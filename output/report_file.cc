@@ -93,7 +93,6 @@ void ReportFile::discard() {
 }
 
 void ReportFile::removeWorkingFile() {
-  releaseHeldName(workingPath());
-  fileHooks.remove(workingPath().c_str());
+  removeCreatedFile(workingPath(), CreatedIn::InputFolder);
   dir_.clear();
 }

@@ -133,6 +133,20 @@ void removeLeftover(const std::string& path) {
   if (identityOfEntry(path, present)) fileHooks.remove(path.c_str());
 }
 
+bool removeCreatedFile(const std::string& path, CreatedIn folder) {
+  // Where no other run can create a file under the name, it stays held until the file is
+  // gone: an end at once in between removes it (or finds nothing). Where another run can,
+  // the name goes first: an end at once in between then leaves this run's file rather than
+  // remove the other run's.
+  if (!leftoversRemovable(folder)) {
+    releaseHeldName(path);
+    return fileHooks.remove(path.c_str());
+  }
+  const bool removed = fileHooks.remove(path.c_str());
+  releaseHeldName(path);
+  return removed;
+}
+
 FILE* createTemporaryFile(const std::string& path) {
   return createNewFile(path, kTemporaryFileMode, CreatedIn::OutputFolder);
 }

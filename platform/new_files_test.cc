@@ -120,4 +120,31 @@ TEST(NewFiles, TheWorkingNameFreedByTheReportsMoveIsLeftAlone) {
   EXPECT_EQ(readFile(scratch.path("tvxcovsync.cov")), "another run's");
 }
 
+// A second interrupt that comes while the run removes a file of its own ends the process
+// before the removal is made: the name must still be held then, so that the end at once
+// removes the file. (Where another run may create a file under the name, the name is let go
+// first instead, and such an end leaves the file: see the moves above.)
+bool endAtOnceInsteadOfRemoving(const char*) {
+  removeHeldNames();
+  return false;
+}
+
+TEST(NewFiles, AnEndAtOnceWhileTheRunRemovesItsOwnFileStillRemovesIt) {
+  Scratch scratch;
+  const std::string working = scratch.path("Door.fd~");
+  FILE* file = createWorkingFile(working);
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  ReportFile report;
+  MessageQueue messages(report);
+  DurablePlacer placer(messages);
+  report.open(scratch.dir, placer);
+  ASSERT_TRUE(report.isOpen());
+  fileHooks.remove = endAtOnceInsteadOfRemoving;
+  removeCreatedFile(working, CreatedIn::OutputFolder);
+  report.discard();
+  fileHooks = platformFileHooks;
+  EXPECT_EQ(filesIn(scratch.dir), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -57,6 +57,11 @@ FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder)
 // The run is about to remove or move a file it created: the name is no longer held.
 void releaseHeldName(const std::string& path);
 
+// Removes a file the run created in `folder` and lets its name go, in the order that keeps an
+// end at once from leaving it behind where no other run can be at work in the folder, and
+// from removing another run's file where one can. False when the removal failed.
+bool removeCreatedFile(const std::string& path, CreatedIn folder);
+
 // Removes every file the run created and still holds, with calls a signal handler may make:
 // for an end at once, which has no time for the run's own clean-up.
 void removeHeldNames();

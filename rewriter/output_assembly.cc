@@ -20,8 +20,7 @@ constexpr uint64_t kWritebackStep = uint64_t{1} << 18;
 void discardOutput(OutputStream& out, const std::string& path) {
   if (out.file == nullptr) return;
   abandonOutput(out);
-  releaseHeldName(path);
-  fileHooks.remove(path.c_str());
+  removeCreatedFile(path, CreatedIn::OutputFolder);
 }
 
 bool statesAllInline(const ScanContext& ctx) {

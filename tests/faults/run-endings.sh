@@ -43,9 +43,11 @@ if [ $? = 0 ]; then
   make_input Door.fdc && mkdir out
   slow_calls fdatasync
   tool_pid || fail "the tool did not start"
-  for i in $(seq 1 200); do cmp -s "$reference/out/Door.fdc" out/Door.fdc 2>/dev/null && break
+  # The total stands in the report's working file once the output is placed, just before
+  # the report's own sync: the signal comes during that sync, however loaded the machine.
+  for i in $(seq 1 400); do grep -qs "FDC Files updated" in/tvxcovsync.cov && break
                             sleep 0.05; done
-  sleep 0.5
+  cmp -s "$reference/out/Door.fdc" out/Door.fdc || fail "the output was not placed first"
   kill -TERM "$pid"
   wait "$tracer"; status=$?
   expect_status 143
