@@ -6,6 +6,7 @@
 
 #include "recognizer/branch_binder.h"
 #include "recognizer/quoted_tags.h"
+#include "vectors/compiler.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
 #include "rewriter/record_templates.h"
@@ -209,8 +210,9 @@ void recognizeMarkedLine(ScanContext& ctx, std::string_view& line, OutputStream&
 }
 
 // What every body line is looked at for before its markers: a section header, and the node
-// word of the line after an operation marker.
-void noteBodyLineStart(ScanContext& ctx, std::string_view line) {
+// word of the line after an operation marker. Inline: every body line that reaches a line
+// handler passes here.
+TARVEXCOV_ALWAYS_INLINE void noteBodyLineStart(ScanContext& ctx, std::string_view line) {
   if (startsWith(line, SectionHeaderStart)) ctx.state = ScanState::Header;
   if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) {
     ctx.operationMarkerSeen = false;
@@ -235,12 +237,53 @@ void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream&) 
   ctx.heldLine = line;
 }
 
+// The body's look-ahead: readPlainRun's run of whole lines without a key, which also takes a
+// line whose one key byte is the inline-chains key and that holds no inline-chains start:
+// code such as "if (count_ > countLimit_)", which the line handler would only hold. The
+// search for the next key byte, made anyway, tells whether the line holds another.
+template <typename Keys>
+PlainRun readBodyRun(LineReader& in) {
+  constexpr Marker chains = InlineChainsKeyed;
+  const char* start = in.buffer.get() + in.pos;
+  const size_t left = in.end - in.pos;
+  const size_t window = left < kMaxLinePiece ? left : kMaxLinePiece;
+  size_t from = 0;  // the bytes before it are whole lines of the run
+  size_t key = Keys::offset(start, window);
+  PlainRun run;
+  for (;;) {
+    const size_t feed = from + lastByteOffset(start + from, key - from, '\n');
+    const size_t lineStart = feed == key ? from : feed + 1;
+    run.keyNext = key != window;
+    if (!run.keyNext || start[key] != chains.key()) {
+      from = lineStart;
+      break;
+    }
+    const size_t next = key + 1 + Keys::offset(start + key + 1, window - key - 1);
+    const size_t lineEnd = key + lineFeedOffset(start + key, next - key);
+    const bool chainsStart = key >= lineStart + chains.keyAt &&
+                             key - chains.keyAt + chains.text.size() <= lineEnd + 1 &&
+                             sameBytes(start + key - chains.keyAt, chains.text.data(),
+                                       chains.text.size());
+    if (lineEnd == next || chainsStart) {
+      from = lineStart;
+      break;
+    }
+    from = lineEnd + 1;
+    key = next;
+  }
+  in.pos += from;
+  run.lines = std::string_view(start, from);
+  return run;
+}
+
 RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream&) {
   // The line after an operation marker is looked at for its node word: it goes alone.
-  if (ctx.pendingOperationFlag && ctx.operationMarkerSeen) return RunOutcome{};
-  const PlainRun run = !ctx.capsuleWritten || anyElementPending(ctx)
-                           ? readPlainRun<BodyKeys>(in)
-                           : readPlainRun<QuietBodyKeys>(in);
+  const bool operationPending = ctx.pendingOperationFlag;
+  if (operationPending && ctx.operationMarkerSeen) return RunOutcome{};
+  // The flags are read in the order anyElementPending reads them, each once.
+  const bool keyed = !ctx.capsuleWritten || ctx.pendingStateFlag || ctx.pendingExitFlag ||
+                     ctx.pendingEntryFlag || operationPending;
+  const PlainRun run = keyed ? readBodyRun<BodyKeys>(in) : readBodyRun<QuietBodyKeys>(in);
   if (run.lines.empty()) return RunOutcome{false, run.keyNext};
   ctx.heldLine = lastLineOf(run.lines);
   return RunOutcome{true, run.keyNext};

@@ -63,7 +63,8 @@ bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
   // text read then ends at that blank, the first one. Up to nine digits need no clamping.
   int32_t value = 0;
   size_t digits = 0;
-  for (; digits < text.size() && digits < 9 && isDecimalDigit(text[digits]); ++digits)
+  const size_t most = text.size() < 9 ? text.size() : 9;
+  for (; digits < most && isDecimalDigit(text[digits]); ++digits)
     value = value * 10 + (text[digits] - '0');
   if (digits != 0 && digits < text.size() && text[digits] == ' ') {
     id = value;

@@ -89,12 +89,16 @@ size_t followWholePieces(CapsulePieces& pieces, const char* data, size_t size) {
                   bits.beforeCapsule);
     for (size_t b = 0; b < blocks; ++b, block += 64) {
       const uint64_t feeds = bits.lineFeeds[b];
-      if (feeds == 0) {
-        // The line goes on past the block: with its line feed it is longer still.
-        if (!isWholePiece(block + 64 - lineStart + 1)) return stopAt(lineStart);
-        continue;
+      // A line that began less than a block ago ends in this block or the next one, well
+      // within a piece; only a line that began earlier is measured.
+      if (feeds == 0 || block - lineStart >= 64) {
+        if (feeds == 0) {
+          // The line goes on past the block: with its line feed it is longer still.
+          if (!isWholePiece(block + 64 - lineStart + 1)) return stopAt(lineStart);
+          continue;
+        }
+        if (!isWholePiece(block + lowestBit(feeds) + 1 - lineStart)) return stopAt(lineStart);
       }
-      if (!isWholePiece(block + lowestBit(feeds) + 1 - lineStart)) return stopAt(lineStart);
       for (uint64_t c = bits.beforeCapsule[b]; c != 0; c &= c - 1) {
         const size_t start = block + lowestBit(c) + 1;
         if (!noteCandidate(pieces, base, data, start, size)) return stopAt(start);

@@ -129,4 +129,25 @@ TEST(CapsulePieces, CapsuleLinesAtThePieceLimit) {
   });
 }
 
+// A line that the piece limit cuts where the rest begins a CAPSULE record: the rest is a
+// piece of its own, and the watch must measure the long line even in the block where it ends,
+// which follows blocks without line feeds. The lines before shift the cut within its block.
+TEST(CapsulePieces, CapsuleRecordBehindACut) {
+  std::mt19937 random(11);
+  // Lines after it, so that the block where it ends is not among the last bytes.
+  std::string after;
+  while (after.size() < 300) after += "x\n";
+  forEachVectorWidth([&] {
+    for (size_t before : {0, 1, 2, 17, 40, 63, 64, 65, 100, 127}) {
+      const std::string bytes = lineOf(before, false, true, random) +
+                                std::string(kMaxLinePiece, 'a') +
+                                std::string(CapsuleRecordStart) + "C\"@\n" + after;
+      for (size_t first : {bytes.size(), size_t{4096}})
+        expectSame(bytes, {first, 4096},
+                   "cut after " + std::to_string(before) + " bytes, first write " +
+                       std::to_string(first));
+    }
+  });
+}
+
 }  // namespace

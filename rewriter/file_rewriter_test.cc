@@ -321,7 +321,26 @@ TEST(FileRewriter, NoScanOptionChangesTheOutput) {
                    "@BRANCH MARK=TB ID=" + n + "1 SUM=1@{\n  //{{{USR\n  user();\n  //}}}USR\n" +
                    "}@/BRANCH@@/NODE@\n";
   }
+  // Code lines whose key bytes include the inline-chains key, each in a section of its own,
+  // held before a transition (which writes the held line) where nothing is pending and where a
+  // state waits for its branch line: the fast scan passes over the lines that hold that key
+  // alone and no inline-chains start, the rest go to the line handler.
+  std::string chainKeyLines;
+  const char* const keyLines[] = {
+      "  if (a_ > aLimit_)\n", "L\n", "  LL();\n", "INLINE_CHAINS x\n", "xINLINE_CHAINS \n",
+      "INLINE_CHAINS\n", "INLINE_CHAIN \n", "aLimit //{{{ZMT state 'Q'\n",
+      "@BRANCH MARK=TB ID=8 SUM=0@{ Limit\n", "Lim VE 2\n", "L a\nL b\n"};
+  for (const char* line : keyLines) {
+    chainKeyLines += std::string("VE 6\n") + kPrologue + "  x();\n" + line +
+                     "//{{{ZMT transition 'a'\n@BRANCH MARK=TB ID=4 SUM=1@{\n}@/BRANCH@@/NODE@\n" +
+                     "//{{{ZMT state 'S'\n" + line + "//{{{ZMT transition 'b'\n" + line +
+                     "@BRANCH MARK=TB ID=5 SUM=1@{\n" + line + "}@/BRANCH@@/NODE@\n";
+  }
+  chainKeyLines += std::string("VE 6\n") + kPrologue + "L" + std::string(10005, 'w') +
+                   "\n//{{{ZMT transition 'c'\n@BRANCH MARK=TB ID=4 SUM=1@{\n}@/BRANCH@@/NODE@\n" +
+                   "Limit";
   const std::string inputs[] = {
+      chainKeyLines, chainKeyLines + "\n//{{{ZMT transition 'd'\nLimit",
       sectionText("VE 3\n") + sectionText("VE 4\n"),
       longSection + sectionText("VE 5\n"),
       longSection + std::string(25000, 'x') +
