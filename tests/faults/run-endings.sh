@@ -22,47 +22,31 @@ expect_no_working_files in out
 
 command -v strace > /dev/null && strace -f -qq -o /dev/null true 2> /dev/null
 if [ $? = 0 ]; then
-  # Runs the tool under strace with the given syscall held up for 3 seconds each time.
-  slow_calls() { # SYSCALL
+  # Runs the tool under strace, one job, with SIGTERM sent to a thread as it enters its first
+  # call of SYSCALL. strace counts the calls of each thread on its own, and the placing thread
+  # blocks signals, so the signal that counts is the main thread's: its first `fdatasync` is
+  # the report's own sync, its first `fsync` that of <dir in> after the report's move.
+  signal_at() { # SYSCALL
     HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 env --default-signal \
-      strace -f -qq -o /dev/null -e trace="$1" -e inject="$1":delay_enter=3000000 \
-      "$tool" in out "$version" > stdout 2> stderr & tracer=$!
+      strace -f -qq -o /dev/null -e trace="$1" -e inject="$1":signal=TERM:when=1 \
+      "$tool" --jobs 1 in out "$version" > stdout 2> stderr &
+    wait $! 2> /dev/null; status=$?
   }
-  # The tool's own process, the tracer's child.
-  tool_pid() {
-    local i
-    for i in $(seq 1 100); do
-      pid=$(pgrep -P "$tracer" | head -n 1) && [ -n "$pid" ] && return 0
-      sleep 0.05
-    done
-    return 1
-  }
-  # SIGTERM while the report is synced (every file sync is slow, the output is placed):
-  # before the commit point, so no report, no total, the end by the signal.
+  # SIGTERM while the report is synced, the output placed: before the commit point, so no
+  # report, no total, the end by the signal.
   begin_case signal-before-the-report-is-placed
   make_input Door.fdc && mkdir out
-  slow_calls fdatasync
-  tool_pid || fail "the tool did not start"
-  # The total stands in the report's working file once the output is placed, just before
-  # the report's own sync: the signal comes during that sync, however loaded the machine.
-  for i in $(seq 1 400); do grep -qs "FDC Files updated" in/tvxcovsync.cov && break
-                            sleep 0.05; done
-  cmp -s "$reference/out/Door.fdc" out/Door.fdc || fail "the output was not placed first"
-  kill -TERM "$pid"
-  wait "$tracer"; status=$?
+  signal_at fdatasync
   expect_status 143
+  cmp -s "$reference/out/Door.fdc" out/Door.fdc || fail "the output was not placed"
   [ -e in/tvxcovstat.cov ] && fail "a report was placed"
   grep -q "FDC Files updated" stdout && fail "the total was printed"
   expect_no_working_files in out
-  # SIGTERM while the input folder is synced after the report's move (folder syncs are slow):
-  # after the commit point, so the run ends as its own, with the total and its status.
+  # SIGTERM while the input folder is synced after the report's move: after the commit point,
+  # so the run ends as its own, with the total and its status.
   begin_case signal-after-the-report-is-placed
   make_input Door.fdc && mkdir out
-  slow_calls fsync
-  tool_pid || fail "the tool did not start"
-  for i in $(seq 1 300); do [ -e in/tvxcovstat.cov ] && break; sleep 0.05; done
-  kill -TERM "$pid"
-  wait "$tracer"; status=$?
+  signal_at fsync
   expect_status 1
   [ -e in/tvxcovstat.cov ] || fail "no report was placed"
   tail -n 1 stdout | grep -q "1 FDC Files updated" || fail "the total was not printed"
