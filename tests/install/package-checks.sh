@@ -18,9 +18,13 @@ check() {
 # `problems` to those that fail: every error and warning, and the information tags of a
 # binary built without Debian's hardening or stripping. lintian refuses nothing to root but
 # says it is not advised.
+# lintian leaves a folder of its own in TMPDIR after every run: it gets one to itself here,
+# removed afterwards, so that a package check leaves nothing in /tmp.
 lintian_problems() {
-  local line tags
-  lintian --display-info "$1" > "$2" 2>&1 || true
+  local line tags scratch
+  scratch=$(mktemp -d)
+  TMPDIR=$scratch lintian --display-info "$1" > "$2" 2>&1 || true
+  rm -rf "$scratch"
   tags=$(grep -v '^running with root privileges' "$2" || true)
   printf '%s\n' "${tags:-(no tags)}" | sed 's/^/  lintian: /'
   problems=()
