@@ -47,6 +47,7 @@ struct AheadFile {
   Stage stage = Stage::Queued;
   std::unique_ptr<ScanContext> scan;
   std::unique_ptr<KeptOutput> kept;
+  uint64_t inputSize = 0;  // as it was queued; UINT64_MAX when it could not be told
   bool givenUp = false;  // the worker could not finish it: it is converted in its turn
 };
 
@@ -55,8 +56,10 @@ struct AheadFile {
 class AheadConversions {
  public:
   AheadConversions(const ScanContext& run, const std::vector<std::string>& inPaths,
-                   const std::vector<std::string>& outPaths, size_t workers)
-      : dialect_(run.dialect),
+                   const std::vector<std::string>& outPaths, const FolderEntries& entries,
+                   size_t workers)
+      : entries_(entries),
+        dialect_(run.dialect),
         version_(run.generatorVersion),
         inPaths_(inPaths),
         outPaths_(outPaths) {
@@ -98,10 +101,12 @@ class AheadConversions {
     queued_.notify_all();
   }
 
-  void queue(size_t index) {
+  void queue(size_t index, uint64_t inputSize) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      files_[index] = std::make_unique<AheadFile>();
+      auto file = std::make_unique<AheadFile>();
+      file->inputSize = inputSize;
+      files_[index] = std::move(file);
       waiting_.push_back(index);
     }
     queued_.notify_one();
@@ -118,11 +123,17 @@ class AheadConversions {
       files_.erase(found);
       return nullptr;
     }
-    // Looked at now and then: an interrupt cannot wake a waiting thread itself.
+    // Looked at now and then: an interrupt cannot wake a waiting thread itself. Only the end
+    // of this file wakes it.
+    awaited_ = index;
     while (file.stage != AheadFile::Stage::Done)
       if (!converted_.wait_for(lock, std::chrono::milliseconds(20),
                                [&file] { return file.stage == AheadFile::Stage::Done; }))
-        if (interruptRequested()) throw RunInterrupted();
+        if (interruptRequested()) {
+          awaited_ = kNoFile;
+          throw RunInterrupted();
+        }
+    awaited_ = kNoFile;
     std::unique_ptr<AheadFile> result = std::move(found->second);
     files_.erase(found);
     return result;
@@ -141,8 +152,8 @@ class AheadConversions {
       AheadFile& file = *files_[index];
       file.stage = AheadFile::Stage::Converting;
       ++converting_;
-      uint64_t reserved = 0;
-      const bool fits = reserve(lock, inPaths_[index], reserved);
+      const uint64_t reserved = file.inputSize;
+      const bool fits = reserve(lock, reserved);
       lock.unlock();
       if (fits)
         convert(file, index, reserved, memory);
@@ -153,7 +164,8 @@ class AheadConversions {
       budgetFreed_.notify_all();
       file.stage = AheadFile::Stage::Done;
       --converting_;
-      converted_.notify_all();
+      // The scan waits for one file, or, paused, for every conversion to end.
+      if (index == awaited_ || (paused_ && converting_ == 0)) converted_.notify_all();
     }
   }
 
@@ -167,7 +179,7 @@ class AheadConversions {
       file.scan = std::make_unique<ScanContext>();
       file.scan->dialect = dialect_;
       file.scan->generatorVersion = version_;
-      file.kept = std::make_unique<KeptOutput>(inPaths_[index], reserved);
+      file.kept = std::make_unique<KeptOutput>(inPaths_[index], reserved, entries_);
       processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
       if (reserved > kLargestInputKeepingBuffers) memory.reset();
       // The lists are of no use any more: the next file starts its own sections.
@@ -183,13 +195,10 @@ class AheadConversions {
   }
 
   // Sets aside the input's bytes of the memory that files converted ahead may take at once,
-  // waiting while others hold it; false for an input too large to be converted ahead.
-  bool reserve(std::unique_lock<std::mutex>& lock, const std::string& inPath,
-               uint64_t& reserved) {
-    lock.unlock();
-    const bool known = fileSizeOf(inPath, reserved);
-    lock.lock();
-    if (!known || reserved > kLargestInputAhead) return false;
+  // waiting while others hold it; false for an input too large to be converted ahead (or
+  // whose size could not be told).
+  bool reserve(std::unique_lock<std::mutex>& lock, uint64_t reserved) {
+    if (reserved > kLargestInputAhead) return false;
     budgetFreed_.wait(lock, [&] {
       return stopping_ || reservedBytes_ == 0 || reservedBytes_ + reserved <= kAheadInputBytes;
     });
@@ -198,6 +207,7 @@ class AheadConversions {
     return true;
   }
 
+  const FolderEntries& entries_;
   const MarkerDialect dialect_;
   const std::string version_;
   const std::vector<std::string>& inPaths_;
@@ -207,6 +217,8 @@ class AheadConversions {
   std::condition_variable queued_;
   std::condition_variable converted_;
   std::condition_variable budgetFreed_;
+  static constexpr size_t kNoFile = SIZE_MAX;
+  size_t awaited_ = kNoFile;    // the file whose end the scan waits for
   std::deque<size_t> waiting_;  // queued, not begun, oldest first
   std::unordered_map<size_t, std::unique_ptr<AheadFile>> files_;
   uint64_t reservedBytes_ = 0;  // input bytes of the files being converted ahead
@@ -252,12 +264,15 @@ size_t workersFor(int jobs) {
 // memory is then the run's alone, and one whose temporary or working name an entry holds
 // already (a leftover, or a link planted there), which is removed first: on Windows that
 // fails while a worker reads the file under another name.
-bool needsTheRunAlone(const std::string& inPath, const std::string& outPath) {
+bool needsTheRunAlone(const std::string& inPath, const std::string& outPath,
+                      const OutputSide& placer) {
   uint64_t size = 0;
   FileIdentity taken;
+  const std::string temporary = temporaryPathFor(outPath);
+  const std::string working = workingPathFor(outPath);
   return !fileSizeOf(inPath, size) || size > kLargestInputAhead ||
-         identityOfEntry(temporaryPathFor(outPath), taken) ||
-         identityOfEntry(workingPathFor(outPath), taken);
+         (placer.mayHold(temporary) && identityOfEntry(temporary, taken)) ||
+         (placer.mayHold(working) && identityOfEntry(working, taken));
 }
 
 // In its turn: a file converted ahead whose reads held is told and handed on; any other file
@@ -274,7 +289,7 @@ int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
     ahead->kept.reset();  // its files go before the names are used again
     ++convertedTwice;
   }
-  if (!conversions.running() || !needsTheRunAlone(inPath, outPath))
+  if (!conversions.running() || !needsTheRunAlone(inPath, outPath, run.outputs.placer))
     return processFdcFile(run.scan, inPath, outPath, run.outputs);
   conversions.pause();
   struct Resume {
@@ -295,6 +310,8 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
     inPaths.push_back(joinPath(dirIn, name));
     outPaths.push_back(joinPath(dirOut, name));
   }
+  // Where the run holds the output folder, what it held tells which names need a look.
+  if (leftoversRemovable(CreatedIn::OutputFolder)) run.outputs.placer.takeEntries(dirOut, names);
   const size_t workers = workersFor(run.jobs);
   // One job: every file in its turn, as the only way there is.
   const std::vector<bool> inTurnOnly =
@@ -305,7 +322,7 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
     run.outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
   run.outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
-  AheadConversions ahead(run.scan, inPaths, outPaths, workers);
+  AheadConversions ahead(run.scan, inPaths, outPaths, run.outputs.placer.entries(), workers);
   const size_t filesAhead = ahead.running() ? workers * kFilesAheadPerWorker : 0;
   int updated = 0;
   size_t considered = 1;  // the first file is converted in its turn
@@ -317,11 +334,12 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
     // through a symbolic link reads what the files before it placed; one with several names
     // may be one of theirs, which on Windows cannot be replaced while it is read.
     for (; considered < names.size() && considered <= i + filesAhead; ++considered) {
-      if (inTurnOnly[considered] || isSymbolicLink(inPaths[considered]) ||
-          isSymbolicLink(outPaths[considered]) || hasSeveralNames(inPaths[considered]) ||
-          hasSeveralNames(outPaths[considered]))
+      uint64_t size = 0;
+      if (inTurnOnly[considered] || isLinkOrHasSeveralNames(inPaths[considered], &size) ||
+          (run.outputs.placer.mayHold(outPaths[considered]) &&
+           isLinkOrHasSeveralNames(outPaths[considered])))
         continue;
-      ahead.queue(considered);
+      ahead.queue(considered, size);
     }
     updated += convertInTurn(ahead.take(i), inPaths[i], outPaths[i], ahead, run);
   }

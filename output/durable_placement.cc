@@ -158,11 +158,10 @@ void DurablePlacer::stopHelpers() {
   helpers_.clear();
 }
 
-// Each group: the writing of every output of it started first, so the disk takes them
-// together, then each synced, then each moved into place, then their folder synced. The
-// renames keep the order in which the outputs were handed over.
+// Each group (the writing of every output of it started when it was handed over, so the
+// disk takes them together): each synced, then each moved into place, then their folder
+// synced. The renames keep the order in which the outputs were handed over.
 void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
-  for (uint64_t i = from; i < to; ++i) startWriteback(ring_[i % kRingSize].file);
   FileIdentity synced[kRingSize];
   bool known[kRingSize];
   syncGroup(from, to, synced, known);
@@ -202,7 +201,7 @@ void DurablePlacer::discardJobs(uint64_t from, uint64_t to) {
 
 void DurablePlacer::placeUntilStopped() {
   keepInterruptsFromThisThread();
-  const uint64_t gathered = syncThreads_ > 1 ? kGroupSizeSyncedTogether : kGroupSize;
+  const uint64_t gathered = gathered_;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     jobsSubmitted_.wait(lock, [this] { return stopping_ || finished_ != submitted_; });
@@ -232,6 +231,7 @@ void DurablePlacer::placeUntilStopped() {
 void DurablePlacer::startThread() {
   stopping_ = false;
   abandoning_ = false;
+  gathered_ = syncThreads_ > 1 ? kGroupSizeSyncedTogether : kGroupSize;
   startHelpers();
   try {
     thread_ = std::thread(&DurablePlacer::placeUntilStopped, this);
@@ -339,12 +339,16 @@ int DurablePlacer::handOver(FILE* file, const std::string& from, const std::stri
   }
   waitingBytes_ += size;
   job.file = file;
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++submitted_;
+    // The placing thread waits for a first output, or for its group to fill: it is woken
+    // then only, not at every output.
+    wake = submitted_ - finished_ == 1 || submitted_ - finished_ >= gathered_;
   }
   if (thread_.joinable()) {
-    jobsSubmitted_.notify_one();
+    if (wake) jobsSubmitted_.notify_one();
   } else {
     // No thread could be started: the output is placed here and now, as one group.
     placeGroup(submitted_ - 1, submitted_);

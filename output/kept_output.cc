@@ -7,8 +7,10 @@
 #include "platform/platform.h"
 #include "output/durable_placement.h"
 
-KeptOutput::KeptOutput(const std::string& inPath, uint64_t mostInputBytes)
-    : messages_(noReport_, MessageQueue::Mode::Capture, kMostCapturedBytes),
+KeptOutput::KeptOutput(const std::string& inPath, uint64_t mostInputBytes,
+                       const FolderEntries& entries)
+    : entries_(entries),
+      messages_(noReport_, MessageQueue::Mode::Capture, kMostCapturedBytes),
       inPath_(inPath),
       mostInputBytes_(mostInputBytes) {}
 
@@ -30,7 +32,8 @@ FILE* KeptOutput::openWithRoom(FILE* (*open)(const std::string& path), const std
   // A name of its own that an entry holds already (a leftover, or a link planted there) is
   // removed first, which may fail while another thread reads the file under another name.
   FileIdentity taken;
-  if ((open == createTemporaryFile || open == createWorkingFile) && identityOfEntry(path, taken))
+  if ((open == createTemporaryFile || open == createWorkingFile) && mayHold(path) &&
+      identityOfEntry(path, taken))
     throw ConvertInTurn();
   FILE* file = open(path);
   if (file == nullptr && (errno == EMFILE || errno == ENFILE)) throw ConvertInTurn();
@@ -44,9 +47,6 @@ FILE* KeptOutput::openWithRoom(FILE* (*open)(const std::string& path), const std
 int KeptOutput::handOver(FILE* file, const std::string& from, const std::string& to,
                          uint64_t size) {
   discard();
-  // Its bytes start on their way to the disk now, while the files before it are converted,
-  // so that the sync in its turn finds little left to wait for.
-  startWriteback(file);
   file_ = file;
   from_ = from;
   to_ = to;

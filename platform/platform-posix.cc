@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems: "/" paths, a sorted directory search that ignores the
 // case of ".fdc", binary-mode files (lines end as they are stored), rename(2) moves, and
 // flock(2) on the run's folders.
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <malloc.h>
@@ -37,8 +38,8 @@ int openRegularFile(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  // O_NONBLOCK is the only status flag it was opened with that F_SETFL changes.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
     close(fd);
     errno = kErrorNotRegularFile;
     return -1;
@@ -199,12 +200,26 @@ std::vector<std::string> findFdcFiles(const std::string& dir, std::string& probl
     }
     std::string name = it->path().filename().native();
     if (!endsWithFdc(name)) continue;
+    // The type the listing gave, looked up only for a link or where it gave none.
     std::error_code statError;
-    if (fs::is_directory(it->path(), statError)) continue;
+    if (it->is_directory(statError)) continue;
     names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool listFolder(const std::string& dir, std::vector<std::string>& names) {
+  DIR* folder = opendir(dir.c_str());
+  if (folder == nullptr) return false;
+  errno = 0;
+  while (const struct dirent* entry = readdir(folder)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.emplace_back(name);
+  }
+  const bool listed = errno == 0;
+  closedir(folder);
+  return listed;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -425,6 +440,13 @@ bool fileSizeOf(const std::string& path, uint64_t& size) {
 bool hasSeveralNames(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+bool isLinkOrHasSeveralNames(const std::string& path, uint64_t* size) {
+  struct stat st;
+  const bool there = lstat(path.c_str(), &st) == 0;
+  if (size != nullptr) *size = there ? static_cast<uint64_t>(st.st_size) : UINT64_MAX;
+  return there && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1));
 }
 
 void noteBrokenOutput() {

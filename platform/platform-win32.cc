@@ -179,6 +179,9 @@ std::vector<std::string> findFdcFiles(const std::string& dir, std::string& probl
   return names;
 }
 
+// Not listed here: a name is looked up where an entry may hold it, always.
+bool listFolder(const std::string&, std::vector<std::string>&) { return false; }
+
 bool sameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION infoA, infoB;
   if (!fileIdentity(a, infoA) || !fileIdentity(b, infoB)) return false;
@@ -325,6 +328,11 @@ bool fileSizeOf(const std::string& path, uint64_t& size) {
 bool hasSeveralNames(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
   return fileIdentity(path, info, FILE_FLAG_OPEN_REPARSE_POINT) && info.nNumberOfLinks > 1;
+}
+
+bool isLinkOrHasSeveralNames(const std::string& path, uint64_t* size) {
+  if (size != nullptr && !fileSizeOf(path, *size)) *size = UINT64_MAX;
+  return isSymbolicLink(path) || hasSeveralNames(path);
 }
 
 void noteBrokenOutput() {
