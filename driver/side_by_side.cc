@@ -32,8 +32,9 @@ constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
 constexpr long kDescriptorsPerWorker = 4;
 constexpr size_t kFilesAheadPerWorker = 2;
 // Threads that sync the outputs of a group at once: the disk takes eight small syncs at once
-// in far less time than four pairs.
+// in far less time than four pairs; with one job, four (the scan's outputs come slower).
 constexpr size_t kMostSyncs = 8;
+constexpr unsigned kSyncsWithOneJob = 4;
 // A worker keeps its buffers from file to file (mapping and unmapping them for each file
 // makes every thread wait for the process's memory map), unless a file made them large:
 // after an input above this size they go back to the system.
@@ -317,9 +318,9 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
   const std::vector<bool> inTurnOnly =
       workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), true);
   if (workers > 0) giveBackLargeBlocks();
-  // Several threads sync as many files as are converted at once.
-  if (workers > 0)
-    run.outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
+  // Several threads sync as many files as are converted at once, and several with one job.
+  run.outputs.placer.syncWith(workers > 0 ? static_cast<unsigned>(std::min(workers, kMostSyncs))
+                                          : kSyncsWithOneJob);
   run.outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
   AheadConversions ahead(run.scan, inPaths, outPaths, run.outputs.placer.entries(), workers);

@@ -37,6 +37,13 @@ struct HeldName {
 HeldName heldNames[kHeldSlots];
 std::mutex heldMutex;
 
+// Creations are made one at a time: each takes its folder's lock in the system while it finds
+// room for the new inode and entry, and threads that wait for that lock spin on it, so that
+// eight workers creating files in one folder spend more time waiting than creating. Here they
+// wait for one another without using the processor. Global by design: files are created
+// through createNewFile only.
+std::mutex creationMutex;
+
 // Threads that convert files ahead create files while a second interrupt may be removing the
 // held names: a creation under way is let finish before the names are removed, and none
 // starts once they are being removed. Global by design: the signal handler reads them.
@@ -117,6 +124,7 @@ FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder)
     // someone planted to have the tool write through it: it goes, and the creation is made
     // once more, which fails rather than follow a link that appeared in between. Where the
     // folder is not locked, the name may be another run's, and the creation fails.
+    const std::lock_guard<std::mutex> oneAtATime(creationMutex);
     file = fileHooks.open(path.c_str(), mode);
     if (file == nullptr && errno == EEXIST && removable) {
       fileHooks.remove(path.c_str());
