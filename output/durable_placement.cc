@@ -25,6 +25,8 @@ constexpr uint64_t kGroupSize = 32;
 // the waiting outputs for the next group to gather meanwhile.
 constexpr uint64_t kGroupSizeSyncedTogether = 48;
 constexpr std::chrono::milliseconds kGroupWait{3};
+// A helper is woken for each this many outputs of a group beyond the placing thread's own.
+constexpr uint64_t kOutputsPerSyncThread = 4;
 
 // What the run may keep waiting before the scan waits for the placing thread, besides the
 // count of files (DurablePlacer::kMaxWaitingFiles). Each waiting output holds a file
@@ -98,16 +100,20 @@ void DurablePlacer::syncFolders(uint64_t from, uint64_t to) {
 
 // The outputs of a group synced and closed, by the placing thread and the helpers the run
 // allows: a disk takes several syncs at once far better than one after the other. Each
-// output is synced by one thread, which alone writes its job's verdict.
+// output is synced by one thread, which alone writes its job's verdict. A small group wakes
+// fewer helpers, so that threads with little to do do not queue for the group's lock.
 void DurablePlacer::syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, bool* known) {
+  const size_t wanted =
+      std::min(helpers_.size(), static_cast<size_t>((to - from) / kOutputsPerSyncThread));
   {
     std::lock_guard<std::mutex> lock(groupMutex_);
     group_ = SyncedGroup{from, to, synced, known};
     groupNext_ = from;
-    helpersBusy_ = helpers_.size();
+    helpersBusy_ = wanted;
+    helpersWanted_ = wanted;
     ++groupSerial_;
   }
-  groupReady_.notify_all();
+  for (size_t i = 0; i < wanted; ++i) groupReady_.notify_one();
   syncSomeOfGroup();
   std::unique_lock<std::mutex> lock(groupMutex_);
   groupDone_.wait(lock, [this] { return helpersBusy_ == 0; });
@@ -121,14 +127,17 @@ void DurablePlacer::syncSomeOfGroup() {
   }
 }
 
-// A helper waits for each group after `seen`, syncs what it can take of it, and tells when it
-// is done.
+// A helper waits for a group after `seen` that wants one more helper, syncs what it can take
+// of it, and tells when it is done.
 void DurablePlacer::helpSync(uint64_t seen) {
   keepInterruptsFromThisThread();
   std::unique_lock<std::mutex> lock(groupMutex_);
   for (;; seen = groupSerial_) {
-    groupReady_.wait(lock, [&] { return helpersStop_ || groupSerial_ != seen; });
+    groupReady_.wait(lock, [&] {
+      return helpersStop_ || (groupSerial_ != seen && helpersWanted_ != 0);
+    });
     if (helpersStop_) return;
+    --helpersWanted_;
     lock.unlock();
     syncSomeOfGroup();
     lock.lock();

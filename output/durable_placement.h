@@ -178,6 +178,7 @@ class DurablePlacer : public OutputSide {
   std::atomic<uint64_t> groupNext_{0};
   uint64_t groupSerial_ = 0;
   size_t helpersBusy_ = 0;
+  size_t helpersWanted_ = 0;  // helpers the group still wakes
   bool helpersStop_ = false;
   std::vector<std::thread> helpers_;
 

@@ -1,15 +1,20 @@
 // The output folder's entries at the start of the run, held as the run's own names there.
 #include "output/folder_entries.h"
 
+#include <functional>
+
 #include "platform/platform.h"
 
 namespace {
 
-std::string folded(std::string text) {
+std::string lowerCase(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
 }
+
+// The key of a name: its hash, in lower case.
+size_t folded(const std::string& name) { return std::hash<std::string>()(lowerCase(name)); }
 
 bool allAscii(const std::string& text) {
   for (const char c : text)
@@ -31,6 +36,7 @@ void FolderEntries::take(const std::string& dir, const std::vector<std::string>&
   names_.clear();
   std::vector<std::string> listed;
   if (!listFolder(dir, listed)) return;
+  names_.reserve(3 * outNames.size());
   for (const std::string& name : outNames) {
     // Two outputs whose names differ only in case may be one entry, the first one's output.
     const bool doubtful = !allAscii(name) || mayBeShortName(name) ||
@@ -45,7 +51,8 @@ void FolderEntries::take(const std::string& dir, const std::vector<std::string>&
     // A name that other bytes than ASCII letters fold to may be any of the run's: where one
     // such entry could be an FDC file or one of its files, nothing is known.
     if (!allAscii(entry)) {
-      const std::string end = folded(entry.size() < 4 ? entry : entry.substr(entry.size() - 4));
+      const std::string end =
+          lowerCase(entry.size() < 4 ? entry : entry.substr(entry.size() - 4));
       if (end.compare(0, 3, ".fd") == 0) return;
       continue;
     }

@@ -3,6 +3,7 @@
 // fresh folder no file makes a call that can only fail.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,8 @@ class FolderEntries {
  private:
   bool known_ = false;
   std::string prefix_;  // the folder as the run's paths begin with it, separator included
-  // The run's own names there, folded to lower case: true where an entry may hold one.
-  std::unordered_map<std::string, bool> names_;
+  // The run's own names there, folded to lower case and kept as their hashes (names that
+  // share one are taken as one, so that a clash only ever has a name looked up): true where
+  // an entry may hold one.
+  std::unordered_map<size_t, bool> names_;
 };
