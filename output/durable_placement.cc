@@ -113,7 +113,9 @@ void DurablePlacer::syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, 
     helpersWanted_ = wanted;
     ++groupSerial_;
   }
-  for (size_t i = 0; i < wanted; ++i) groupReady_.notify_one();
+  // All are told, and those the group does not want wait again: a wake-up aimed at one of
+  // several waiting threads may be lost by the system's library.
+  if (wanted != 0) groupReady_.notify_all();
   syncSomeOfGroup();
   std::unique_lock<std::mutex> lock(groupMutex_);
   groupDone_.wait(lock, [this] { return helpersBusy_ == 0; });
