@@ -19,6 +19,7 @@ struct Arguments {
   ArgumentRequest request = ArgumentRequest::Run;
   bool strict = false;  // "--strict": the status says how the run went
   int jobs = 1;         // files converted side by side
+  std::string jsonPath;  // "--json FILE": where the run's summary for machines goes; empty: none
   std::vector<std::string> operands;
   std::string refusal;  // the reason, without the tool's name
 };

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     // complete messages printed so far. Then the tool ends as the interrupt ends a program.
     run.outputs.placer.abandon();
     run.report.discard();
+    if (run.summary) run.summary->discard();
     flushMessageOutput();
     endByInterrupt();
   } catch (const std::bad_alloc&) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     emptyList(run.scan.transitionList);
     run.outputs.placer.finish();
     run.report.discard();
+    if (run.summary) run.summary->discard();
     stopTranslation();
     noteNothingDone(run.status, "out of memory");
     return runExitStatus(run.status, run.messages, -1);
@@ -45,9 +47,12 @@ int main(int argc, char** argv) {
   // work is done, but the caller (a shell loop, a build) still learns that the tool was
   // interrupted. Once the report has its final name, the run ends as its own.
   if (interruptRequested() && !run.committed) {
+    if (run.summary) run.summary->discard();
     flushMessageOutput();
     endByInterrupt();
   }
+  // A run that ended before its report (a rejected version) still tells its summary.
+  placeSummary(run, count);
   stopTranslation();
   return runExitStatus(run.status, run.messages, count);
 }

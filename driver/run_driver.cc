@@ -99,10 +99,24 @@ int finishRun(int updated, Run& run) {
   flushMessageOutput();
   run.report.close();
   run.status.reportFailed = run.report.failed();
+  placeSummary(run, updated);
   run.committed = true;
   printRaw(total);
   flushMessageOutput();
   return updated;
+}
+
+// The name a summary gives the marker syntax.
+const char* markerSyntaxName(MarkerDialect dialect) {
+  switch (dialect) {
+    case MarkerDialect::LegacyChains:
+      return "legacy-chains";
+    case MarkerDialect::CommentedChains:
+      return "commented-chains";
+    case MarkerDialect::ElementMarkers:
+      break;
+  }
+  return "element-markers";
 }
 
 // Converts every FDC file of `dirIn` into `dirOut`; returns the count of files updated.
@@ -125,6 +139,18 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
 
 }  // namespace
 
+void placeSummary(Run& run, int updated) {
+  if (!run.summary || run.summaryDone) return;
+  run.summaryDone = true;
+  SummaryEnd end;
+  end.updated = updated > 0 ? updated : 0;
+  end.status = strictStatusOf(run.status, run.messages, end.reason);
+  std::string problem;
+  if (run.summary->commit(end, problem)) return;
+  run.status.summaryFailed = true;
+  printDiagnostic(problem);
+}
+
 int runTarvexCov(int argc, char** argv, Run& run) {
   ScanContext& ctx = run.scan;
   argc = startTranslation(argc, argv, catalogueDirectory());
@@ -132,6 +158,11 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   run.status.strict = args.strict;
   run.jobs = args.jobs;
   if (answerInfoRequest(args.request)) return 0;
+  if (!args.jsonPath.empty()) {
+    run.summary = std::make_unique<RunSummary>(args.jsonPath);
+    run.summary->head().toolVersion = TARVEXCOV_VERSION;
+    run.messages.follow(run.summary.get());
+  }
   if (args.request == ArgumentRequest::Refused) {
     // Refused before anything is read: the usage, as for a wrong count, and the option
     // that was refused (a strict run tells it as the reason for its status).
@@ -150,6 +181,10 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   const std::string& dirIn = args.operands[0];
   const std::string& dirOut = args.operands[1];
   const std::string& version = args.operands[2];
+  if (run.summary) {
+    run.summary->head().versionGiven = true;
+    run.summary->head().version = version;
+  }
   printMessage(MessageId::InputDirectory, {kToolName, dirIn});
   printMessage(MessageId::OutputDirectory, {kToolName, dirOut});
 
@@ -158,12 +193,16 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   ctx.generatorVersion = version;
   ctx.dialect = dialect;
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
+  if (run.summary) run.summary->head().markerSyntax = markerSyntaxName(dialect);
   if (run.status.strict) noteUnusableFolders(run.status, dirIn, dirOut);
 
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
   setLeftoverRemoval(locks.inputHeld, locks.outputHeld);
   stopIfInterrupted();
+  // The summary's working file is created before any file is looked at, and each file's
+  // entry goes to it as the file is over.
+  if (run.summary) run.summary->begin();
   const int updated = processFolder(dirIn, dirOut, run);
   unlockFolders(locks);
   return updated;

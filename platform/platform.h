@@ -39,8 +39,9 @@ std::string temporaryPathFor(const std::string& outPath);
 std::string workingPathFor(const std::string& outPath);
 
 // The folder a created file lies in: the report's working file lies in the input folder,
-// the temporary and working files of the outputs in the output folder.
-enum class CreatedIn { InputFolder = 0, OutputFolder = 1 };
+// the temporary and working files of the outputs in the output folder; the summary's working
+// file lies beside the summary, in a folder that no lock guards.
+enum class CreatedIn { InputFolder = 0, OutputFolder = 1, BesideSummary = 2 };
 
 // Whether a run may remove whatever entry has the name of a file it creates, per folder:
 // only where it holds the folder's lock (the default, for a caller that locks nothing).
