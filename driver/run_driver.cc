@@ -94,6 +94,7 @@ void announceFolderWait(const std::string& dir) {
 // output before it ends the run as an interrupt does, with no report and no total; one after
 // it changes nothing.
 int finishRun(int updated, Run& run) {
+  stopProgressLine();
   const std::string total = run.messages.takeUnshown(MessageId::FilesUpdated,
                                                      {kToolName, int64_t{updated}});
   flushMessageOutput();
@@ -131,6 +132,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
                                           listingProblem);
     return finishRun(0, run);
   }
+  if (startProgressLine(names.size())) run.messages.follow(&run.progress);
   int updated = convertSideBySide(names, dirIn, dirOut, run);
   // Every output still waiting is placed before the total is told.
   updated += run.outputs.placer.finish();

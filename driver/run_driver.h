@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "output/message_queue.h"
+#include "output/progress_line.h"
 #include "output/report_file.h"
 #include "output/run_summary.h"
 #include "driver/strict_status.h"
@@ -24,6 +25,7 @@ struct Run {
   bool committed = false;  // the report has its final name: the run ends as its own
   std::unique_ptr<RunSummary> summary;  // "--json FILE": the summary for machines, or null
   bool summaryDone = false;             // placed, or told why it could not be
+  ProgressFollower progress;  // moves the progress line on, where standard error shows one
 };
 
 // Places the run's summary, if it has one and it is not placed yet, with the status a strict

@@ -181,5 +181,18 @@ void keepInterruptsFromThisThread();
 // then ends as a broken pipe ends a program (POSIX: by SIGPIPE; Windows: exit status 141).
 void noteBrokenOutput();
 
+// The progress line (output/progress_line.h): true where standard error is a terminal that
+// can redraw a line (TERM is not "dumb") and standard output is not that same terminal (the
+// two descriptors' device and inode differ). Always false on Windows, where the line is not
+// drawn.
+bool standardErrorShowsProgress();
+
+// The columns of the terminal on standard error; 0 when it cannot be told.
+int standardErrorColumns();
+
+// Whether a progress line stands on standard error now: an end at once (a second interrupt)
+// then erases it with one call a signal handler may make.
+void noteProgressLineDrawn(bool drawn);
+
 // Ends the process as the interrupt that stopped the run does by default.
 [[noreturn]] void endByInterrupt();
