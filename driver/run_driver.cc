@@ -61,6 +61,8 @@ void printHelp() {
   printRaw("\n");
   printMessage(MessageId::HelpAbout, {});
   printMessage(MessageId::HelpOptions, {});
+  printMessage(MessageId::HelpSummary, {});
+  if (!kWindowsHelp) printMessage(MessageId::HelpProgress, {});
   printMessage(kWindowsHelp ? MessageId::HelpExitStatusWindows : MessageId::HelpExitStatus, {});
   printMessage(MessageId::HelpStrictStatus, {});
   printMessage(kWindowsHelp ? MessageId::HelpEnvironmentWindows : MessageId::HelpEnvironment,

@@ -189,6 +189,31 @@ chaque argument est un répertoire ou la version.
     </message>
     <message>
         <source>
+Output for machines and for the terminal:
+  --json FILE      also write a summary of the run in JSON to FILE (its schema is in
+                   the manual); an earlier FILE is replaced, an interrupted run
+                   writes none
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Sortie pour les machines et pour le terminal :
+  --json FICHIER   écrire aussi un résumé de l&apos;exécution en JSON dans FICHIER (son
+                   schéma est dans le manuel) ; un FICHIER existant est remplacé, une
+                   exécution interrompue n&apos;en écrit aucun
+</translation>
+    </message>
+    <message>
+        <source>  On a terminal, while standard output goes to a file or a pipe, standard error
+  shows the progress, &quot;[done/total] &lt;file name&gt;&quot;, erased when the run ends.
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>  Sur un terminal, quand la sortie standard va dans un fichier ou un tube, la sortie
+  d&apos;erreur montre l&apos;avancement, « [faits/total] &lt;nom du fichier&gt; », effacé à la
+  fin de l&apos;exécution.
+</translation>
+    </message>
+    <message>
+        <source>
 Exit status:
   without --strict: the number of FDC files updated (at most 254),
                     255 when the version is rejected

@@ -77,6 +77,17 @@ const CatalogueEntry kMessageCatalogue[] = {
      "Options may stand anywhere among the arguments; after \"--\" every argument is a\n"
      "folder or the version.\n",
      kHelpComment, false},
+    {MessageId::HelpSummary, kHelp,
+     "\n"
+     "Output for machines and for the terminal:\n"
+     "  --json FILE      also write a summary of the run in JSON to FILE (its schema is in\n"
+     "                   the manual); an earlier FILE is replaced, an interrupted run\n"
+     "                   writes none\n",
+     kHelpComment, false},
+    {MessageId::HelpProgress, kHelp,
+     "  On a terminal, while standard output goes to a file or a pipe, standard error\n"
+     "  shows the progress, \"[done/total] <file name>\", erased when the run ends.\n",
+     kHelpComment, false},
     {MessageId::HelpExitStatus, kHelp,
      "\n"
      "Exit status:\n"

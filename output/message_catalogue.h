@@ -30,6 +30,8 @@ enum class MessageId {
   HelpManual = 25,
   HelpManualWindows = 26,
   HelpStrictStatus = 27,  // the same on every system, after the exit status without it
+  HelpSummary = 30,       // after the options: the summary for machines
+  HelpProgress = 31,      // after it, where a progress line is drawn (not on Windows)
 };
 
 // Above every message number.
