@@ -171,7 +171,19 @@ bool RunSummary::commit(const SummaryEnd& end, std::string& problem) {
   appendOptionalString(tail, !end.reason.empty(), end.reason);
   tail += "\n}\n";
   write(tail);
+  // The working name must still hold the very file written, as for every output: a file
+  // another program put there is never moved over `path`, nor removed.
+  FileIdentity written;
+  const bool known = stream_.file != nullptr && identityOfOpenFile(stream_.file, written);
   if (stream_.file != nullptr && !finishOutput(stream_)) fail(workPath_, stream_.error);
+  FileIdentity named;
+  if (!failed_ && (!known || !identityOfEntry(workPath_, named) || !(named == written) ||
+                   isSymbolicLink(workPath_))) {
+    created_ = false;
+    releaseHeldName(workPath_);
+    problem = fileDiagnosticText(workPath_, "replaced by another program, not moved into place");
+    return false;
+  }
   if (!failed_) {
     // The working name is free from the move on: whatever another run creates under it
     // then is not this run's.
