@@ -54,9 +54,11 @@ struct AheadFile {
 // buffers; what they share is the queue and the results, under `mutex_`.
 class AheadConversions {
  public:
+  // `keepEvents`: the run's queue has followers, who hear in each file's turn what it showed.
   AheadConversions(const ScanContext& run, const std::vector<std::string>& inPaths,
-                   const std::vector<std::string>& outPaths, size_t workers)
-      : dialect_(run.dialect),
+                   const std::vector<std::string>& outPaths, size_t workers, bool keepEvents)
+      : keepEvents_(keepEvents),
+        dialect_(run.dialect),
         version_(run.generatorVersion),
         inPaths_(inPaths),
         outPaths_(outPaths) {
@@ -168,6 +170,7 @@ class AheadConversions {
       file.scan->dialect = dialect_;
       file.scan->generatorVersion = version_;
       file.kept = std::make_unique<KeptOutput>(inPaths_[index], reserved);
+      if (keepEvents_) file.kept->messages().keepShownEvents();
       processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
       if (reserved > kLargestInputKeepingBuffers) memory.reset();
       // The lists are of no use any more: the next file starts its own sections.
@@ -198,6 +201,7 @@ class AheadConversions {
     return true;
   }
 
+  const bool keepEvents_;
   const MarkerDialect dialect_;
   const std::string version_;
   const std::vector<std::string>& inPaths_;
@@ -305,7 +309,7 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
     run.outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
   run.outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
-  AheadConversions ahead(run.scan, inPaths, outPaths, workers);
+  AheadConversions ahead(run.scan, inPaths, outPaths, workers, run.messages.followed());
   const size_t filesAhead = ahead.running() ? workers * kFilesAheadPerWorker : 0;
   int updated = 0;
   size_t considered = 1;  // the first file is converted in its turn

@@ -44,6 +44,16 @@ void MessageQueue::follow(ShownFollower* follower) {
   followers_.push_back(follower);
 }
 
+bool MessageQueue::followed() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return !followers_.empty();
+}
+
+void MessageQueue::keepShownEvents() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  keepsEvents_ = true;
+}
+
 void MessageQueue::tell(const ShownEvent& event) {
   for (ShownFollower* follower : followers_) follower->shown(event);
 }
@@ -57,8 +67,7 @@ void MessageQueue::holdOrTell(ShownEvent&& event) {
 
 void MessageQueue::noteShown(MessageId id, std::initializer_list<MessageArg> args,
                              const std::string& text) {
-  // A capturing queue keeps every event: the run's queue may have followers.
-  if (!followedMessage(id) || (!capturing_ && followers_.empty())) return;
+  if (!followedMessage(id) || !recordsEvents()) return;
   ShownEvent event;
   event.id = id;
   const MessageArg* arg = args.begin();
@@ -128,7 +137,7 @@ void MessageQueue::printRaw(std::string_view bytes) {
 
 void MessageQueue::printFileDiagnostic(std::string_view path, std::string_view reason) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (capturing_ || !followers_.empty()) {
+  if (recordsEvents()) {
     ShownEvent event;
     event.kind = ShownEvent::Kind::Diagnostic;
     event.path = path;

@@ -79,6 +79,13 @@ class MessageQueue {
   // `follower` hears, from now on, what the queue shows, in order; called before any file.
   void follow(ShownFollower* follower);
 
+  // Whether the queue has followers: a file converted ahead then keeps its events for them.
+  bool followed() const;
+
+  // A capturing queue keeps, from now on, what followers would hear, for the run's queue to
+  // tell in the file's turn.
+  void keepShownEvents();
+
   // An output was handed to the placer: what is printed from now on waits behind it.
   void holdBehindNewOutput();
 
@@ -111,6 +118,8 @@ class MessageQueue {
   void checkCaptureRoom() const;
   // The message's text, counted as printed.
   std::string take(MessageId id, std::initializer_list<MessageArg> args);
+  // True when what followers would hear is kept or told.
+  bool recordsEvents() const { return capturing_ ? keepsEvents_ : !followers_.empty(); }
   // Keeps or tells the event for a message that followers hear of.
   void noteShown(MessageId id, std::initializer_list<MessageArg> args, const std::string& text);
   // Holds the event behind the newest waiting output, or tells it now when nothing is held.
@@ -129,5 +138,6 @@ class MessageQueue {
   mutable std::mutex mutex_;
   std::deque<Block> blocks_;
   std::vector<ShownFollower*> followers_;
+  bool keepsEvents_ = false;  // a capturing queue's: the run's queue has followers
   int printedCounts_[kMessageIdLimit] = {};  // per message number; the numbers are small
 };

@@ -112,6 +112,12 @@ void stopProgressLine() {
   }
   progress.stopped.notify_all();
   if (progress.redrawer.joinable()) progress.redrawer.join();
+  // A later run of the same process starts afresh.
+  const std::lock_guard<std::mutex> lock(progress.mutex);
+  progress.stopping = false;
+  progress.changed = false;
+  progress.started = 0;
+  progress.name.clear();
 }
 
 void writeDiagnosticLine(std::string_view line) {

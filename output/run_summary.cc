@@ -2,6 +2,7 @@
 #include "output/run_summary.h"
 
 #include <cerrno>
+#include <charconv>
 
 #include "output/json_text.h"
 #include "output/message_output.h"
@@ -16,13 +17,22 @@ constexpr const char* kOutcomes[4] = {"updated", "up-to-date", "no-model-element
 constexpr const char* kOutcomeTotals[4] = {"updated", "up_to_date", "no_model_element",
                                            "failed"};
 
+// ", "operations": 1, "states": 4, ...": the seven counts, composed in one buffer (a summary
+// of many small files spends most of its time here).
 void appendCounts(std::string& out, const int64_t (&counts)[7]) {
+  char buffer[320];
+  char* at = buffer;
   for (int i = 0; i < 7; ++i) {
-    out += ", \"";
-    out += kCountNames[i];
-    out += "\": ";
-    out += std::to_string(counts[i]);
+    *at++ = ',';
+    *at++ = ' ';
+    *at++ = '"';
+    for (const char* name = kCountNames[i]; *name != '\0'; ++name) *at++ = *name;
+    *at++ = '"';
+    *at++ = ':';
+    *at++ = ' ';
+    at = std::to_chars(at, buffer + sizeof buffer, counts[i]).ptr;
   }
+  out.append(buffer, static_cast<size_t>(at - buffer));
 }
 
 // A text that may be raw bytes, or null when there is none.
