@@ -166,7 +166,8 @@ check_with_summary() {
   saved=("${problems[@]}")
   rm -rf "$work" && mkdir "$work"
   lay_out "$dir" "$work"
-  run_in "$work" --json "$work/summary.json"
+  # A name in the run's folder, which wine takes as it is.
+  run_in "$work" --json summary.json
   check_run "$work"
   problems=("${saved[@]}" "${problems[@]/#/with --json: }")
   # Options stand before "--" only.

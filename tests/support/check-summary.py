@@ -24,7 +24,8 @@ def problems_of(schema_path, summary_path, stdout_path, status):
     if found:
         return found
     with open(stdout_path, "rb") as f:
-        stdout = f.read()
+        # The Windows build ends its lines with CR LF.
+        stdout = f.read().replace(b"\r\n", b"\n")
     # What the user saw and what the summary says agree: the files in order, their
     # sections, the total and the status.
     names = re.findall(rb"^TarvexCov: analysing (.*)$", stdout, re.M)
