@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     endByInterrupt();
   }
   // A run that ended before its report (a rejected version) still tells its summary.
+  stopProgressLine();
   placeSummary(run, count);
   stopTranslation();
   return runExitStatus(run.status, run.messages, count);
