@@ -39,7 +39,9 @@ int strictStatusOf(const StrictStatus& status, const MessageQueue& messages, std
   const int unwritten =
       messages.timesPrinted(MessageId::CannotCreateTemporary) +
       messages.timesPrinted(MessageId::CannotCreateFile);
-  if (unread + unwritten == 0 && !status.reportFailed && !status.summaryFailed) return 0;
+  if (unread + unwritten == 0 && !status.reportFailed && !status.reportKept &&
+      !status.summaryFailed)
+    return 0;
   if (unread + unwritten > 0) {
     reason = "not every file was converted:";
     if (unread > 0) reason += " " + failures(unread, "read");
@@ -49,6 +51,9 @@ int strictStatusOf(const StrictStatus& status, const MessageQueue& messages, std
   if (status.reportFailed) {
     if (!reason.empty()) reason += "; ";
     reason += "the report could not be created or placed";
+  } else if (status.reportKept) {
+    if (!reason.empty()) reason += "; ";
+    reason += "the report of an earlier run is kept in place of this run's";
   }
   if (status.summaryFailed) {
     if (!reason.empty()) reason += "; ";
@@ -62,5 +67,6 @@ int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int 
   std::string reason;
   const int strictStatus = strictStatusOf(status, messages, reason);
   if (strictStatus != 0) printDiagnostic(reason);
+  if (strictStatus == 2 && status.usageError) printHelpHint();
   return strictStatus;
 }

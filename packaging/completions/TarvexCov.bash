@@ -48,7 +48,7 @@ _TarvexCov() {
     esac
   done
   if ((!optionsEnd)) && [[ $cur == -* && $cur != -[0-9]* ]]; then
-    COMPREPLY=($(IFS=' ' && compgen -W "--strict --jobs -j --json --help -h --version --" -- "$cur"))
+    COMPREPLY=($(IFS=' ' && compgen -W "--strict --jobs -j --quiet -q --json --help -h --version --" -- "$cur"))
     return
   fi
   # <dir in> and <dir out> are folders; <version> is the user's to type. Before "--" a

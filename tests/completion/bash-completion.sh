@@ -30,7 +30,7 @@ expect() {
   fi
 }
 
-all_options='--|--help|--jobs|--json|--strict|--version|-h|-j'
+all_options='--|--help|--jobs|--json|--quiet|--strict|--version|-h|-j|-q'
 # Options wherever they stand, until "--".
 expect 'TarvexCov|-' "$all_options"
 expect 'TarvexCov|--j' '--jobs|--json'
@@ -47,6 +47,8 @@ expect 'TarvexCov|fdc|model|6.5|' ''
 expect 'TarvexCov|--strict|--jobs|4|fdc|mo' 'model'
 expect 'TarvexCov|--jobs|=|4|--json|summary.json|fdc|model|' ''
 expect 'TarvexCov|-j|8|fdc|' 'fdc|model|my dir'
+expect 'TarvexCov|-j8|-q|fdc|' 'fdc|model|my dir'
+expect 'TarvexCov|--q' '--quiet'
 # After "--" every word is a folder or the version.
 expect 'TarvexCov|--|-' '-odd'
 expect 'TarvexCov|--|fdc|--|' ''

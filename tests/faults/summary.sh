@@ -65,6 +65,11 @@ $(diff want got | cat -A | head -n 20)"
   grep -qF $'"Raw\xef\xbf\xbd\\u0001.fdc"' summary.json ||
     fail "the raw name is not escaped: $(grep -a Raw summary.json | cat -A)"
 
+  # --quiet shows less, but the summary says the same.
+  rm -rf in out && lay_out_mixed
+  run_tool --jobs "$jobs" --strict --quiet --json quiet.json in out "$version"
+  cmp -s quiet.json summary.json || fail "the summary differs with --quiet: $(diff quiet.json summary.json | head -n 5)"
+
   # A run that ends before its files (a rejected version) still says so, and a summary
   # that cannot be created is said on standard error and fails a strict run.
   begin_case "rejected-version-jobs$jobs"

@@ -10,6 +10,9 @@
 #   in/            the input folder
 #   out-before/    optional: the output folder as an earlier run left it
 #   no-out-dir     optional: the output folder does not exist
+#   one-machine    optional: the tool runs on one processor (taskset) with 1024 open files
+#                  allowed, so that what it tells of the machine (the help's worker counts)
+#                  reads the same everywhere
 #   posix-only     optional: the scenario's behaviour differs on Windows by design (the POSIX
 #                  cap of the exit status, the byte order of the names); its first line says
 #                  why, and --windows lists it as skipped
@@ -151,18 +154,23 @@ $(head -n 10 "$work/stderr")")
 }
 
 # Runs the tool in the scratch folder `work` with the given options before the scenario's
-# arguments.
+# arguments; a scenario with `one-machine` on one processor, at 1024 open files.
 run_in() {
   local work=$1
   shift
-  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C "${tool[@]}" "$@" "${args[@]}" \
+  local pin=()
+  if [ -f "$dir/one-machine" ]; then
+    pin=(taskset -c "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)")
+  fi
+  (cd "$work" && { [ ${#pin[@]} -eq 0 ] || ulimit -n 1024; } &&
+     env -u KELDRADIR LANG=C LC_ALL=C "${pin[@]}" "${tool[@]}" "$@" "${args[@]}" \
      < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
 }
 
 # The scenario `dir` again with a summary, in a scratch folder of its own; its problems are
 # added to `problems`.
 check_with_summary() {
-  local dir=$1 work=$2 status=- saved
+  local dir=$1 work=$2 status=- shown=all saved
   saved=("${problems[@]}")
   rm -rf "$work" && mkdir "$work"
   lay_out "$dir" "$work"
@@ -181,9 +189,10 @@ check_with_summary() {
   fi
   printf '%s\n' "${args[@]}" | sed '/^--$/,$d' | grep -qx -- --strict &&
     status=$(cat "$work/status")
+  printf '%s\n' "${args[@]}" | sed '/^--$/,$d' | grep -qxE -- '--quiet|-q' && shown=quiet
   local found
   found=$(python3 "$here/../support/check-summary.py" "$here/../../doc/tarvexcov-summary.schema.json" \
-          "$work/summary.json" "$work/stdout" "$status" 2>&1) ||
+          "$work/summary.json" "$work/stdout" "$status" "$shown" 2>&1) ||
     problems+=("with --json: the summary is wrong:
 $found")
 }

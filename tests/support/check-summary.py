@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks a run's summary (--json FILE) against the schema in doc/ and against what the run
-printed: check-summary.py SCHEMA SUMMARY STDOUT STATUS. Prints each problem; exit status 1 when
-there is any. STDOUT is the run's standard output in English (LANG=C), STATUS the --strict
-status the run gave, or "-" when the run was not strict. Needs python3-jsonschema."""
+printed: check-summary.py SCHEMA SUMMARY STDOUT STATUS SHOWN. Prints each problem; exit status
+1 when there is any. STDOUT is the run's standard output in English (LANG=C), STATUS the
+--strict status the run gave, or "-" when the run was not strict, SHOWN "quiet" for a run
+with --quiet (its standard output holds only the failures and the total) or "all". Needs
+python3-jsonschema."""
 import json
 import re
 import sys
@@ -10,7 +12,7 @@ import sys
 import jsonschema
 
 
-def problems_of(schema_path, summary_path, stdout_path, status):
+def problems_of(schema_path, summary_path, stdout_path, status, shown_kind):
     with open(schema_path, encoding="utf-8") as f:
         schema = json.load(f)
     try:
@@ -28,8 +30,15 @@ def problems_of(schema_path, summary_path, stdout_path, status):
         stdout = f.read().replace(b"\r\n", b"\n")
     # What the user saw and what the summary says agree: the files in order, their
     # sections, the total and the status.
-    names = re.findall(rb"^TarvexCov: analysing (.*)$", stdout, re.M)
     files = summary["files"]
+    failures = len(re.findall(rb"^TarvexCov: Unable to", stdout, re.M))
+    if failures != sum(len(f["failures"]) for f in files):
+        found.append(f"{failures} failure messages, the summary has "
+                     f"{sum(len(f['failures']) for f in files)}")
+    if shown_kind == "quiet":
+        names = [f["name"].encode("utf-8") for f in files]
+    else:
+        names = re.findall(rb"^TarvexCov: analysing (.*)$", stdout, re.M)
     shown = [n.decode("utf-8", "replace") for n in names]
     if [f["name"] for f in files] != shown:
         found.append(f"files {[f['name'] for f in files]} but stdout analyses {shown}")
@@ -38,6 +47,8 @@ def problems_of(schema_path, summary_path, stdout_path, status):
             found.append(f"name_hex {f['name_hex']} names no file analysed")
     sections = len(re.findall(rb"^TarvexCov: (Finding|the file is up to date|No States and "
                               rb"Transitions)", stdout, re.M))
+    if shown_kind == "quiet":
+        sections = summary["totals"]["sections"]
     if sections != summary["totals"]["sections"] or \
             sections != sum(len(f["sections"]) for f in files):
         found.append(f"{sections} section messages, totals say {summary['totals']['sections']}")
@@ -61,7 +72,7 @@ def problems_of(schema_path, summary_path, stdout_path, status):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
     found = problems_of(*sys.argv[1:])
