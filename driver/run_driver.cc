@@ -13,6 +13,7 @@
 #include "driver/translation.h"
 #include "driver/version_check.h"
 #include "platform/platform.h"
+#include "recognizer/handler_table.h"
 #include "rewriter/scan_context.h"
 
 namespace {
@@ -157,6 +158,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   if (rejectVersion(checkVersion(version.c_str(), dialect), version, run.status)) return -1;
   ctx.generatorVersion = version;
   ctx.dialect = dialect;
+  ctx.handlers = scanHandlers(runOptions.scan);
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
   if (run.status.strict) noteUnusableFolders(run.status, dirIn, dirOut);
 

@@ -58,6 +58,7 @@ class AheadConversions {
                    const std::vector<std::string>& outPaths, size_t workers)
       : dialect_(run.dialect),
         version_(run.generatorVersion),
+        handlers_(run.handlers),
         inPaths_(inPaths),
         outPaths_(outPaths) {
     try {
@@ -167,6 +168,7 @@ class AheadConversions {
       file.scan = std::make_unique<ScanContext>();
       file.scan->dialect = dialect_;
       file.scan->generatorVersion = version_;
+      file.scan->handlers = handlers_;
       file.kept = std::make_unique<KeptOutput>(inPaths_[index], reserved);
       processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
       if (reserved > kLargestInputKeepingBuffers) memory.reset();
@@ -200,6 +202,7 @@ class AheadConversions {
 
   const MarkerDialect dialect_;
   const std::string version_;
+  const StateHandlers* const handlers_;
   const std::vector<std::string>& inPaths_;
   const std::vector<std::string>& outPaths_;
 

@@ -23,6 +23,7 @@
 #include "driver/side_by_side.h"
 #include "platform/file_io.h"
 #include "platform/platform.h"
+#include "recognizer/handler_table.h"
 #include "fuzz/fuzz_scratch.h"
 #include "tests/support/scratch_files.h"
 
@@ -69,6 +70,7 @@ FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dia
     run.jobs = jobs;
     run.scan.dialect = dialect;
     run.scan.generatorVersion = "6.5.341.0";
+    run.scan.handlers = scanHandlers(ScanMode::Fast);
     got.updated = convertSideBySide(names, in, out, run);
     got.updated += run.outputs.placer.finish();
     run.report.close();

@@ -20,11 +20,12 @@
 #include <string>
 #include <utility>
 
+#include "driver/run_outputs.h"
 #include "output/message_output.h"
 #include "output/message_queue.h"
 #include "output/report_file.h"
 #include "platform/file_io.h"
-#include "rewriter/file_rewriter.h"
+#include "recognizer/handler_table.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   inPath = scratchDir + "/in.fdc";
   outPath = scratchDir + "/out.fdc";
   fastContext.generatorVersion = plainContext.generatorVersion = "6.5.341.0";
+  fastContext.handlers = scanHandlers(ScanMode::Fast);
+  plainContext.handlers = scanHandlers(ScanMode::Plain);
   return 0;
 }
 

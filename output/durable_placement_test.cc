@@ -16,11 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "driver/run_outputs.h"
 #include "output/diagnostics.h"
 #include "output/message_output.h"
 #include "output/report_file.h"
 #include "platform/file_io.h"
-#include "rewriter/file_rewriter.h"
+#include "recognizer/handler_table.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/scratch_files.h"
 
@@ -329,6 +330,7 @@ TEST(DurablePlacement, SeveralProducersHandOverAtOnce) {
       ScanContext scan;
       scan.dialect = MarkerDialect::ElementMarkers;
       scan.generatorVersion = "6.5.341.0";
+      scan.handlers = scanHandlers(ScanMode::Fast);
       OutputMemory memory;
       for (int i = t * kFilesEach; i < (t + 1) * kFilesEach; ++i)
         placed += processFdcFile(scan, folder.in(i), folder.out(i), run.outputs.placer, memory);

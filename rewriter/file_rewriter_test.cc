@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "output/durable_placement.h"
+#include "output/message_queue.h"
 #include "output/report_file.h"
 #include "platform/platform.h"
 #include "rewriter/fdc_records.h"
