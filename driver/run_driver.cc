@@ -118,7 +118,8 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
                                           listingProblem);
     return finishRun(0, run);
   }
-  int updated = convertSideBySide(names, dirIn, dirOut, run);
+  int updated =
+      convertSideBySide(names, dirIn, dirOut, run.jobs, run.scan, run.report, run.outputs);
   // Every output still waiting is placed before the total is told.
   updated += run.outputs.placer.finish();
   return finishRun(updated, run);

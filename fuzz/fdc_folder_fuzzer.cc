@@ -71,7 +71,7 @@ FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dia
     run.scan.dialect = dialect;
     run.scan.generatorVersion = "6.5.341.0";
     run.scan.handlers = scanHandlers(ScanMode::Fast);
-    got.updated = convertSideBySide(names, in, out, run);
+    got.updated = convertSideBySide(names, in, out, run.jobs, run.scan, run.report, run.outputs);
     got.updated += run.outputs.placer.finish();
     run.report.close();
   }
