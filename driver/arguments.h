@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// The most files a run converts side by side.
+// The largest `--jobs` value taken. How many files are converted at once is bounded further
+// by memory and descriptors (driver/side_by_side.cc).
 inline constexpr int kMaxJobs = 64;
 
 // What the command line asks for.

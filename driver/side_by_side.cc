@@ -3,7 +3,6 @@
 #include "driver/side_by_side.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -38,8 +37,6 @@ constexpr size_t kMostSyncs = 8;
 // makes every thread wait for the process's memory map), unless a file made them large:
 // after an input above this size they go back to the system.
 constexpr uint64_t kLargestInputKeepingBuffers = uint64_t{1} << 20;
-
-std::atomic<long> convertedTwice{0};
 
 // A file handed to the workers.
 struct AheadFile {
@@ -264,10 +261,7 @@ int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
     const int placed = ahead->kept->handOnTo(outputs.placer);
     return placed + outputs.placer.settle();
   }
-  if (ahead) {
-    ahead->kept.reset();  // its files go before the names are used again
-    ++convertedTwice;
-  }
+  if (ahead) ahead->kept.reset();  // its files go before the names are used again
   if (!conversions.running() ||
       turnFor(aheadFactsOf(inPath, outPath, namesTakenBefore)) != Turn::InTurnAlone)
     return processFdcFile(scan, inPath, outPath, outputs);
@@ -280,8 +274,6 @@ int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
 }
 
 }  // namespace
-
-long filesConvertedTwice() { return convertedTwice; }
 
 int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
                       const std::string& dirOut, int jobs, ScanContext& scan,

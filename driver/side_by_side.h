@@ -22,6 +22,3 @@
 int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
                       const std::string& dirOut, int jobs, ScanContext& scan,
                       ReportFile& report, RunOutputs& outputs);
-
-// Files converted ahead and then converted again in their turn, in this run so far.
-long filesConvertedTwice();
