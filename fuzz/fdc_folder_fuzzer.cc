@@ -20,6 +20,7 @@
 
 #include "output/message_output.h"
 #include "driver/run_driver.h"
+#include "driver/run_settings.h"
 #include "driver/side_by_side.h"
 #include "platform/file_io.h"
 #include "platform/platform.h"
@@ -93,6 +94,7 @@ FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dia
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  readRunSettings();
   scratchDir = startFuzzScratch(messages);
   return 0;
 }

@@ -29,10 +29,29 @@ struct MessageArg {
 // Translates a message and returns it in the local 8-bit encoding; nullptr leaves every
 // message in its source text.
 using MessageTranslator = std::string (*)(const CatalogueEntry& entry);
-extern MessageTranslator messageTranslator;
+// Read-only to the tool: the translation library puts its own in force through
+// useMessageTranslator as the run starts and stops, before and after its threads.
+class MessageTranslatorSetting {
+  friend void useMessageTranslator(MessageTranslator translator);
+  static MessageTranslator translator_;
 
-// Where messages go; standard output unless a test redirects it.
-extern FILE* messageOutput;
+ public:
+  static constexpr const MessageTranslator& inForce = translator_;
+};
+inline const MessageTranslator& messageTranslator = MessageTranslatorSetting::inForce;
+void useMessageTranslator(MessageTranslator translator);
+
+// Where messages go, read-only to the tool: standard output unless a test or the fuzz target
+// redirects it, between its runs, through useMessageOutput.
+class MessageOutputSetting {
+  friend void useMessageOutput(FILE* output);
+  static FILE* output_;
+
+ public:
+  static constexpr FILE* const& inForce = output_;
+};
+inline FILE* const& messageOutput = MessageOutputSetting::inForce;
+void useMessageOutput(FILE* output);
 
 // The message text with its placeholders filled, as printMessage would write it.
 std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args);

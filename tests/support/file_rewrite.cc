@@ -26,7 +26,7 @@ RewriteOutcome rewriteFile(const std::string& inPath, const std::string& outPath
       outputs.placer.finish();
       outcome.written = -1;
     }
-    fileHooks = platformFileHooks;
+    changeFileHooks() = platformFileHooks;
     outcome.messages = captured.text();
   }
   outcome.output = readFile(outPath);

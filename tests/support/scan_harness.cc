@@ -141,11 +141,11 @@ std::string contextSummary() {
 
 CapturedMessages::CapturedMessages() : previous(messageOutput) {
   openMemoryOutput(memory);
-  messageOutput = memory.stream.file;
+  useMessageOutput(memory.stream.file);
 }
 
 CapturedMessages::~CapturedMessages() {
-  messageOutput = previous;
+  useMessageOutput(previous);
   closeMemoryOutput(memory);
 }
 
