@@ -44,6 +44,7 @@ struct AheadFile {
   Stage stage = Stage::Queued;
   std::unique_ptr<ScanContext> scan;
   std::unique_ptr<KeptOutput> kept;
+  AheadFacts facts;      // what the worker found of the file before it took it
   bool givenUp = false;  // the worker could not finish it: it is converted in its turn
 };
 
@@ -142,17 +143,17 @@ class AheadConversions {
       file.stage = AheadFile::Stage::Converting;
       ++converting_;
       lock.unlock();
-      const AheadFacts facts =
-          aheadFactsOf(inPaths_[index], outPaths_[index], namesTakenBefore_[index]);
+      file.facts = aheadFactsOf(inPaths_[index], outPaths_[index], namesTakenBefore_[index]);
       lock.lock();
-      const bool ahead = turnFor(facts) == Turn::Ahead && reserve(lock, facts.inputSize);
+      const bool ahead =
+          turnFor(file.facts) == Turn::Ahead && reserve(lock, file.facts.inputSize);
       lock.unlock();
       if (ahead)
-        convert(file, index, facts, memory);
+        convert(file, index, memory);
       else
         file.givenUp = true;
       lock.lock();
-      if (ahead) reservedBytes_ -= facts.inputSize;
+      if (ahead) reservedBytes_ -= file.facts.inputSize;
       budgetFreed_.notify_all();
       file.stage = AheadFile::Stage::Done;
       --converting_;
@@ -163,17 +164,16 @@ class AheadConversions {
   // Converts one file from the fresh state into a kept output; gives it up where it would
   // depend on the files before it or the run's placer, and when the run is interrupted or
   // fails in any other way (the file's turn then tells).
-  void convert(AheadFile& file, size_t index, const AheadFacts& facts,
-               std::unique_ptr<OutputMemory>& memory) {
+  void convert(AheadFile& file, size_t index, std::unique_ptr<OutputMemory>& memory) {
     try {
       if (!memory) memory = std::make_unique<OutputMemory>();
       file.scan = std::make_unique<ScanContext>();
       file.scan->dialect = dialect_;
       file.scan->generatorVersion = version_;
       file.scan->handlers = handlers_;
-      file.kept = std::make_unique<KeptOutput>(inPaths_[index], facts);
+      file.kept = std::make_unique<KeptOutput>(inPaths_[index], file.facts.inputSize);
       processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
-      if (facts.inputSize > kLargestInputKeepingBuffers) memory.reset();
+      if (file.facts.inputSize > kLargestInputKeepingBuffers) memory.reset();
       // The lists are of no use any more: the next file starts its own sections.
       emptyList(file.scan->stateList);
       emptyList(file.scan->transitionList);
@@ -251,7 +251,8 @@ size_t workersFor(int jobs) {
 
 // In its turn: a file converted ahead whose reads held is told and handed on; any other file
 // is converted now from the real state `scan`, with no worker beside it where the rule says
-// so. Returns the count of outputs placed meanwhile.
+// so of the facts its worker found, or of those found now when no worker took it. Returns
+// the count of outputs placed meanwhile.
 int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
                   const std::string& outPath, bool namesTakenBefore,
                   AheadConversions& conversions, ScanContext& scan, RunOutputs& outputs) {
@@ -263,7 +264,8 @@ int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
   }
   if (ahead) ahead->kept.reset();  // its files go before the names are used again
   if (!conversions.running() ||
-      turnFor(aheadFactsOf(inPath, outPath, namesTakenBefore)) != Turn::InTurnAlone)
+      turnFor(ahead ? ahead->facts : aheadFactsOf(inPath, outPath, namesTakenBefore)) !=
+          Turn::InTurnAlone)
     return processFdcFile(scan, inPath, outPath, outputs);
   conversions.pause();
   struct Resume {

@@ -1,8 +1,8 @@
 // The one rule of which files of a run may be converted ahead of their turn on a worker,
 // from the fresh carried fields, and which are converted in their turn, alone or with the
-// workers going on beside them. The workers ask it before they take a file, the kept output
-// of a file converted ahead asks it again as it opens each file, and the run asks it for
-// each file it converts in its turn.
+// workers going on beside them. A worker asks it of the facts it finds before it takes a
+// file, and the run asks it of the same facts (or of those it finds, for a file no worker
+// took) for each file it converts in its turn.
 #pragma once
 
 #include <cstdint>

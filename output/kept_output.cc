@@ -7,10 +7,10 @@
 #include "platform/platform.h"
 #include "output/durable_placement.h"
 
-KeptOutput::KeptOutput(const std::string& inPath, const AheadFacts& facts)
+KeptOutput::KeptOutput(const std::string& inPath, uint64_t mostInputBytes)
     : messages_(noReport_, MessageQueue::Mode::Capture, kMostCapturedBytes),
       inPath_(inPath),
-      facts_(facts) {}
+      mostInputBytes_(mostInputBytes) {}
 
 namespace {
 
@@ -27,19 +27,11 @@ bool inputSize(FILE* file, uint64_t& size) {
 }  // namespace
 
 FILE* KeptOutput::openWithRoom(FILE* (*open)(const std::string& path), const std::string& path) {
-  // A name of its own is looked at again as it is created: one that an entry holds by now
-  // would be removed first, which may fail while another thread reads the file under another
-  // name.
-  if (open == createTemporaryFile || open == createWorkingFile) {
-    FileIdentity taken;
-    facts_.ownNameTaken = identityOfEntry(path, taken);
-    if (turnFor(facts_) != Turn::Ahead) throw ConvertInTurn();
-  }
   FILE* file = open(path);
   if (file == nullptr && (errno == EMFILE || errno == ENFILE)) throw ConvertInTurn();
   if (file == nullptr || path != inPath_ || open != openInputFile) return file;
   uint64_t size = 0;
-  if (inputSize(file, size) && size <= facts_.inputSize) return file;
+  if (inputSize(file, size) && size <= mostInputBytes_) return file;
   fileHooks.close(file);
   throw ConvertInTurn();
 }

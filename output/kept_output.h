@@ -2,16 +2,15 @@
 // being converted: it shows and places nothing. Its messages are captured, its finished
 // output is kept open under its temporary or working name, and whatever would make the file
 // depend on the run's placer or on the files around it (descriptors run out, a waiting output
-// to let go, an input grown past the memory set aside for it, a name of its own that the
-// rule of output/ahead_rule.h finds taken as it is created) gives the file up, to be
-// converted in its turn.
+// to let go, an input grown past its share of memory since its worker took it) gives the file
+// up, to be converted in its turn. Which files may be converted ahead at all is the rule of
+// output/ahead_rule.h, which the worker asks before it takes a file.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "output/ahead_rule.h"
 #include "output/message_queue.h"
 #include "output/report_file.h"
 #include "output/output_side.h"
@@ -25,10 +24,9 @@ class KeptOutput : public OutputSide {
   // sections) is given up and converted in its turn, its messages shown as they come.
   static constexpr size_t kMostCapturedBytes = size_t{64} << 10;
 
-  // `inPath` is the input of the file, `facts` what its worker found before it took the file:
-  // an input found larger as it is opened than it was then (the memory set aside for it is
-  // that size) is given up.
-  KeptOutput(const std::string& inPath, const AheadFacts& facts);
+  // `inPath` is the input of the file; one found larger than `mostInputBytes` (the memory set
+  // aside for it) is given up.
+  KeptOutput(const std::string& inPath, uint64_t mostInputBytes);
   // A kept output that was never handed on is discarded.
   ~KeptOutput() override { discard(); }
   KeptOutput(const KeptOutput&) = delete;
@@ -53,7 +51,7 @@ class KeptOutput : public OutputSide {
   ReportFile noReport_;  // never opened: the run's report takes the captured copy
   MessageQueue messages_;
   std::string inPath_;
-  AheadFacts facts_;
+  uint64_t mostInputBytes_;
   FILE* file_ = nullptr;
   std::string from_;
   std::string to_;
