@@ -13,6 +13,8 @@
 //   - the message translator and the message and diagnostic outputs, `messageTranslator`,
 //     `messageOutput` (output/message_output.h) and `diagnosticOutput`
 //     (output/diagnostics.h): set by the translation library as the run starts;
+//   - whether only the failures are shown, `onlyFailuresShown` (output/message_output.h):
+//     set from the command line;
 //   - whether leftovers may be removed in each folder, `leftoversRemovable`
 //     (platform/platform.h): set once the run's folders are locked, before the first file.
 // and shares, each behind its own lock or protocol: the names of the files it creates,

@@ -20,7 +20,8 @@ template <typename Reference>
 constexpr bool readOnly = std::is_const_v<std::remove_reference_t<Reference>>;
 static_assert(readOnly<decltype(runOptions)> && readOnly<decltype(vectorWidthInUse)> &&
               readOnly<decltype(fileHooks)> && readOnly<decltype(messageOutput)> &&
-              readOnly<decltype(diagnosticOutput)> && readOnly<decltype(messageTranslator)>,
+              readOnly<decltype(diagnosticOutput)> && readOnly<decltype(messageTranslator)> &&
+              readOnly<decltype(onlyFailuresShown)>,
               "a worker reads the run-wide settings and cannot change them");
 
 // The variable `name` as the test found it, put back at the end.

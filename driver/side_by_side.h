@@ -22,3 +22,10 @@
 int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
                       const std::string& dirOut, int jobs, ScanContext& scan,
                       ReportFile& report, RunOutputs& outputs);
+
+// The most files converted at once on this machine, whatever "--jobs" asks: as many as the
+// limit of open files allows, up to the largest count "--jobs" takes.
+int mostFilesAtOnce();
+
+// The input bytes, in MiB, that the files converted ahead of their turn may hold at once.
+int aheadInputMiB();

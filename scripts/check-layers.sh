@@ -46,6 +46,7 @@ declare -A setters=(
   [useDiagnosticOutput]="output/diagnostics.h output/diagnostics.cc"
   [useMessageTranslator]="output/message_output.h output/message_output.cc
                           driver/translation-qt.cc driver/translation-qm.cc"
+  [showOnlyFailures]="output/message_output.h output/message_output.cc driver/run_driver.cc"
   [setLeftoverRemoval]="platform/platform.h platform/new_files.cc driver/run_driver.cc"
 )
 for setter in "${!setters[@]}"; do
