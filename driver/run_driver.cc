@@ -14,6 +14,7 @@
 #include "driver/translation.h"
 #include "driver/version_check.h"
 #include "platform/platform.h"
+#include "recognizer/handler_table.h"
 #include "rewriter/scan_context.h"
 
 namespace {
@@ -174,7 +175,8 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
     return finishRun(0, run);
   }
   if (startProgressLine(names.size())) run.messages.follow(&run.progress);
-  int updated = convertSideBySide(names, dirIn, dirOut, run);
+  int updated =
+      convertSideBySide(names, dirIn, dirOut, run.jobs, run.scan, run.report, run.outputs);
   // Every output still waiting is placed before the total is told.
   updated += run.outputs.placer.finish();
   return finishRun(updated, run);
@@ -201,7 +203,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   const Arguments args = parseArguments(argc, argv, defaultJobs);
   run.status.strict = args.strict;
   run.jobs = args.jobs;
-  onlyFailuresShown = args.quiet;
+  showOnlyFailures(args.quiet);
   if (answerInfoRequest(args.request, defaultJobs)) return 0;
   if (!args.jsonPath.empty()) {
     run.summary = std::make_unique<RunSummary>(args.jsonPath);
@@ -229,6 +231,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   if (rejectVersion(checkVersion(version.c_str(), dialect), version, run.status)) return -1;
   ctx.generatorVersion = version;
   ctx.dialect = dialect;
+  ctx.handlers = scanHandlers(runOptions.scan);
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
   if (run.summary) run.summary->head().markerSyntax = markerSyntaxName(dialect);
   if (refuseOutputFolder(dirOut, run)) return 0;

@@ -8,8 +8,9 @@
 #include "output/progress_line.h"
 #include "output/report_file.h"
 #include "output/run_summary.h"
+#include "driver/run_outputs.h"
 #include "driver/strict_status.h"
-#include "rewriter/file_rewriter.h"
+#include "rewriter/scan_context.h"
 
 // What a run owns: its report, its messages (held back while outputs
 // wait), the outputs' placer and memory, handed down to each file's rewrite, and what its

@@ -52,8 +52,8 @@ TEST(ShownEvents, FollowersHearWhatIsShownInTheOrderShown) {
   FILE* shown = std::tmpfile();
   FILE* previousMessages = messageOutput;
   FILE* previousDiagnostics = diagnosticOutput;
-  messageOutput = shown;
-  diagnosticOutput = shown;
+  useMessageOutput(shown);
+  useDiagnosticOutput(shown);
   ReportFile report;
   MessageQueue queue(report);
   Recorder recorder;
@@ -88,8 +88,8 @@ TEST(ShownEvents, FollowersHearWhatIsShownInTheOrderShown) {
             (std::vector<std::string>{"a:a.fdc", "s:1/7", "f13", "d:Is a directory", "a:b.fdc",
                                       "up", "a:c.fdc", "f11", "d:not a regular file", "placed",
                                       "a:d.fdc", "none"}));
-  messageOutput = previousMessages;
-  diagnosticOutput = previousDiagnostics;
+  useMessageOutput(previousMessages);
+  useDiagnosticOutput(previousDiagnostics);
   std::fclose(shown);
 }
 

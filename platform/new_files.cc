@@ -22,7 +22,7 @@ std::string withLastCharacter(const std::string& path, char last) {
 // in progress, and the creation fails instead.
 // The third, files beside a name the user gave (the summary), is never locked: a leftover
 // there may be another run's.
-bool removeLeftoversIn[3] = {true, true, false};
+static bool removeLeftoversIn[3] = {true, true, false};
 
 // The names of the files the run has created and not yet removed or moved, in slots that a
 // signal handler can read: fixed storage, never freed. A slot's stamp is odd while it names a
