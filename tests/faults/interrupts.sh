@@ -157,8 +157,8 @@ fi
 # temporary file is synced behind the scan (inline STATE records: it would become the output)
 # or spilled (deferred ones): the threads that do so stop with the run, the temporary file is
 # removed, and the previous output and the input stay as they were. strace sends SIGTERM to
-# the main thread as it begins its sixth write to the temporary file: 24 MiB of it are written
-# (the section's memory goes to it 4 MiB at a time), 70 MiB still to come.
+# the main thread as it begins its seventh write to the temporary file: 24 MiB of it are
+# written (the section's memory goes to it 4 MiB at a time), about 70 MB still to come.
 for mode in inline deferred; do
   begin_case "sigTERM-in-a-big-$mode-section"
   strace_works || continue
@@ -168,7 +168,7 @@ for mode in inline deferred; do
   cp out/Big.fdc previous && cp in/Big.fdc input
   HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 env --default-signal \
     strace -f -qq -o /dev/null -P "$PWD/out/Big.fd_" -e trace=write \
-    -e inject=write:signal=TERM:when=6 "$tool" in out "$version" > stdout 2> stderr &
+    -e inject=write:signal=TERM:when=7 "$tool" in out "$version" > stdout 2> stderr &
   wait $! 2> /dev/null; status=$?
   expect_status 143
   expect_no_working_files in out
@@ -190,8 +190,19 @@ HOME=$PWD env --default-signal "$tool" in out "$version" > stdout 2> stderr 9<&-
 # Once it has said so, it waits until this shell lets the folder go.
 for i in $(seq 1 12000); do [ -s stderr ] && break; sleep 0.01; done
 [ -s stderr ] || fail "the run never said it waits"
-kill -TERM "$run"
-wait "$run"; status=$?
+# strace, attached to the main thread alone, sends SIGTERM as that thread begins its next
+# pause between two tries for the lock: inside the wait, in a call the signal ends. (Sent
+# from outside, a signal was once left unhandled by a ThreadSanitizer build, which takes
+# signals late, and the run waited on.)
+if strace_usable; then
+  strace -qq -o /dev/null -p "$run" -e trace=clock_nanosleep \
+    -e inject=clock_nanosleep:signal=TERM:when=1 & tracer=$!
+  wait "$run"; status=$?
+  wait "$tracer"
+else
+  kill -TERM "$run"
+  wait "$run"; status=$?
+fi
 expect_status 143
 run_header in out > expected
 expect_diagnostics "waiting for another run on out to finish"

@@ -131,9 +131,11 @@ run_tool_preloaded() {
     env --default-signal LD_PRELOAD="$shim" "$tool" "$@" > stdout 2> stderr &
   wait $! 2> /dev/null; status=$?
 }
-# True when strace can trace the tool here, else a line that skips the case.
+# True when strace can trace the tool here; strace_works also skips the case with a line when
+# it cannot.
+strace_usable() { command -v strace > /dev/null && strace -f -qq -o /dev/null true 2> /dev/null; }
 strace_works() {
-  command -v strace > /dev/null && strace -f -qq -o /dev/null true 2> /dev/null && return 0
+  strace_usable && return 0
   echo "skip faults.$(basename "$0" .sh).$case_name: strace cannot trace here"
   return 1
 }
