@@ -13,17 +13,16 @@
 #include <thread>
 #include <unordered_map>
 
+#include "driver/arguments.h"
 #include "driver/run_driver.h"
 #include "platform/platform.h"
 #include "output/kept_output.h"
 
 namespace {
 
-// Each file converted ahead has buffers of its own, so the workers are few whatever the
-// number asked for, and the inputs they convert at once are bounded in bytes. An input larger
-// than a section memory is converted in its turn only, alone, as one file after the other
-// would be.
-constexpr size_t kMostWorkers = 8;
+// Each file converted ahead holds its output in memory, so the inputs the workers convert at
+// once are bounded in bytes, however many workers there are. An input larger than a section
+// memory is converted in its turn only, alone, as one file after the other would be.
 constexpr uint64_t kLargestInputAhead = uint64_t{4} << 20;
 constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
 // Descriptors a worker may hold at once (input, existing output, temporary and working file),
@@ -237,15 +236,11 @@ std::vector<bool> namesTakenBefore(const std::vector<std::string>& outPaths) {
   return taken;
 }
 
-// How many workers the run's descriptors allow beside what one-file-at-a-time conversion
-// and the waiting outputs keep.
-size_t workersFor(int jobs) {
+// How many workers a run of `files` files takes for `jobs`: no more than the files, nor than
+// the descriptors allow.
+size_t workersFor(int jobs, size_t files) {
   if (jobs <= 1) return 0;
-  const long room = openFileLimit() - 32;
-  const long perWorker = kDescriptorsPerWorker + static_cast<long>(kFilesAheadPerWorker);
-  const long byDescriptors = room > 0 ? room / (2 * perWorker) : 0;
-  return std::min({static_cast<size_t>(std::max(jobs, 0)), kMostWorkers,
-                   static_cast<size_t>(byDescriptors)});
+  return std::min({static_cast<size_t>(jobs), files, static_cast<size_t>(mostFilesAtOnce())});
 }
 
 // True for a file converted in its turn with no worker beside it: a large input, whose
@@ -288,6 +283,16 @@ int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
 
 long filesConvertedTwice() { return convertedTwice; }
 
+int mostFilesAtOnce() {
+  // Beside what one-file-at-a-time conversion and the waiting outputs keep.
+  const long room = openFileLimit() - 32;
+  const long perWorker = kDescriptorsPerWorker + static_cast<long>(kFilesAheadPerWorker);
+  const long byDescriptors = room > 0 ? room / (2 * perWorker) : 0;
+  return static_cast<int>(std::min(byDescriptors, static_cast<long>(kMaxJobs)));
+}
+
+int aheadInputMiB() { return static_cast<int>(kAheadInputBytes >> 20); }
+
 int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
                       const std::string& dirOut, Run& run) {
   std::vector<std::string> inPaths, outPaths;
@@ -295,7 +300,7 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
     inPaths.push_back(joinPath(dirIn, name));
     outPaths.push_back(joinPath(dirOut, name));
   }
-  const size_t workers = workersFor(run.jobs);
+  const size_t workers = workersFor(run.jobs, names.size());
   // One job: every file in its turn, as the only way there is.
   const std::vector<bool> inTurnOnly =
       workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), true);

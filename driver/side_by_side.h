@@ -17,5 +17,12 @@ struct Run;
 int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
                       const std::string& dirOut, Run& run);
 
+// The most files converted at once on this machine, whatever "--jobs" asks: as many as the
+// limit of open files allows, up to the largest count "--jobs" takes.
+int mostFilesAtOnce();
+
+// The input bytes, in MiB, that the files converted ahead of their turn may hold at once.
+int aheadInputMiB();
+
 // Files converted ahead and then converted again in their turn, in this run so far.
 long filesConvertedTwice();

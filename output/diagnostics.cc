@@ -9,13 +9,21 @@
 // point it elsewhere.
 FILE* diagnosticOutput = stderr;
 
-void printDiagnostic(std::string_view text) {
-  std::string line = "TarvexCov: ";
-  line.append(text);
-  line.push_back('\n');
+namespace {
+void writeLine(const std::string& line) {
   // Standard output may be buffered: the messages before the line go out first, so that a
   // merged stream shows it after them.
   flushMessageOutput();
   std::fwrite(line.data(), 1, line.size(), diagnosticOutput);
   std::fflush(diagnosticOutput);
 }
+}  // namespace
+
+void printDiagnostic(std::string_view text) {
+  std::string line = "TarvexCov: ";
+  line.append(text);
+  line.push_back('\n');
+  writeLine(line);
+}
+
+void printHelpHint() { writeLine("Try 'TarvexCov --help' for more information.\n"); }

@@ -12,3 +12,7 @@ extern FILE* diagnosticOutput;
 // Writes "TarvexCov: ", the text and a line feed as one line, after standard output is
 // flushed.
 void printDiagnostic(std::string_view text);
+
+// After the reason for a refused command line: "Try 'TarvexCov --help' for more
+// information.", as console tools point to their help.
+void printHelpHint();

@@ -34,6 +34,15 @@ extern MessageTranslator messageTranslator;
 // Where messages go; standard output unless a test redirects it.
 extern FILE* messageOutput;
 
+// "--quiet": the message output shows only the failures and the total; the report gets what
+// it gets without it. Set once, before the run's first message and its first thread.
+extern bool onlyFailuresShown;
+
+// False for a message that "--quiet" keeps off the message output: every message of the run
+// but the failures of a file (11, 12, 13) and the total. The notices of chain transitions
+// are kept off with them.
+bool shownOnMessageOutput(MessageId id);
+
 // The message text with its placeholders filled, as printMessage would write it.
 std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args);
 
@@ -41,7 +50,7 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
 // placeholder still unfilled. Argument bytes are never searched for placeholders.
 std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args);
 
-// Writes the message to the message output.
+// Writes the message to the message output, unless "--quiet" keeps it off.
 void printMessage(MessageId id, std::initializer_list<MessageArg> args);
 
 // Writes bytes straight to the message output, untranslated. A standard output whose reader

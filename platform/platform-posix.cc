@@ -301,10 +301,18 @@ void unlockFolders(FolderLocks& locks) {
   }
 }
 
-std::string folderProblem(const std::string& dir, bool forWriting) {
+std::string installFolderWithoutSetting() { return std::string(); }
+
+std::string folderAbsence(const std::string& dir) {
   struct stat info;
   if (stat(dir.c_str(), &info) != 0) return systemReason(errno);
   if (!S_ISDIR(info.st_mode)) return systemReason(ENOTDIR);
+  return std::string();
+}
+
+std::string folderProblem(const std::string& dir, bool forWriting) {
+  const std::string absence = folderAbsence(dir);
+  if (!absence.empty()) return absence;
   if (access(dir.c_str(), (forWriting ? W_OK : R_OK) | X_OK) != 0) return systemReason(errno);
   return std::string();
 }
