@@ -224,6 +224,12 @@ const char kOutputFileMode[] = "wbx";
 
 void removeEntryAtOnce(const char* path) { unlink(path); }
 
+long long monotonicMilliseconds() {
+  struct timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1;
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 const bool kTemporaryFileIsOutputText = true;
 
 namespace {

@@ -198,6 +198,8 @@ const char kOutputFileMode[] = "wx";
 
 void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
 
+long long monotonicMilliseconds() { return static_cast<long long>(GetTickCount64()); }
+
 const bool kTemporaryFileIsOutputText = false;
 
 // Runs take turns through the files themselves: created files are opened without sharing,
