@@ -19,7 +19,9 @@ std::string withLastCharacter(const std::string& path, char last) {
 // Where the run holds the folder's lock, whatever lies under a name the tool creates is a
 // leftover or a planted entry and goes first; where it does not, it may be another run's file
 // in progress, and the creation fails instead.
-static bool removeLeftoversIn[2] = {true, true};
+// The third, files beside a name the user gave (the summary), is never locked: a leftover
+// there may be another run's.
+static bool removeLeftoversIn[3] = {true, true, false};
 
 // The names of the files the run has created and not yet removed or moved, in slots that a
 // signal handler can read: fixed storage, never freed. A slot's stamp is odd while it names a
