@@ -163,6 +163,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
   setLeftoverRemoval(locks.inputHeld, locks.outputHeld);
+  makeOwnFolders(dirIn, dirOut);
   stopIfInterrupted();
   const int updated = processFolder(dirIn, dirOut, run);
   unlockFolders(locks);

@@ -62,7 +62,7 @@ class AheadConversions {
         outPaths_(outPaths) {
     try {
       for (size_t i = 0; i < workers; ++i) threads_.emplace_back(&AheadConversions::work, this);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       // Fewer threads than asked for: the files no worker takes are converted in their turn.
     }
   }
@@ -144,24 +144,26 @@ class AheadConversions {
       uint64_t reserved = 0;
       const bool fits = reserve(lock, inPaths_[index], reserved);
       lock.unlock();
-      if (fits)
-        convert(file, index, reserved, memory);
-      else
-        file.givenUp = true;
+      const bool memoryShort = fits && !convert(file, index, reserved, memory);
+      if (!fits) file.givenUp = true;
       lock.lock();
       if (fits) reservedBytes_ -= reserved;
       budgetFreed_.notify_all();
       file.stage = AheadFile::Stage::Done;
       --converting_;
       converted_.notify_all();
+      // Memory ran short: this worker ends, giving back its stack and buffers to the file
+      // whose turn it is, and the run goes on with fewer workers.
+      if (memoryShort) return;
     }
   }
 
   // Converts one file from the fresh state into a kept output; gives it up where it would
   // depend on the files before it or the run's placer, and when the run is interrupted or
-  // fails in any other way (the file's turn then tells).
-  void convert(AheadFile& file, size_t index, uint64_t reserved,
+  // fails in any other way (the file's turn then tells). False when memory ran out.
+  bool convert(AheadFile& file, size_t index, uint64_t reserved,
                std::unique_ptr<OutputMemory>& memory) {
+    bool memoryShort = false;
     try {
       if (!memory) memory = std::make_unique<OutputMemory>();
       file.scan = std::make_unique<ScanContext>();
@@ -173,13 +175,24 @@ class AheadConversions {
       // The lists are of no use any more: the next file starts its own sections.
       emptyList(file.scan->stateList);
       emptyList(file.scan->transitionList);
+    } catch (const std::bad_alloc&) {
+      memoryShort = true;
     } catch (...) {
-      // Given up (ConvertInTurn), interrupted, out of memory or anything else: the file is
-      // converted in its turn, and ends the run there if it must, as one after the other.
+      // Given up (ConvertInTurn), interrupted or anything else: the file is converted in its
+      // turn, and ends the run there if it must, as one after the other.
+      file.givenUp = true;
+    }
+    if (memoryShort || file.givenUp) {
       file.givenUp = true;
       memory.reset();
+      if (file.kept) file.kept->discard();
     }
-    if (file.givenUp && file.kept) file.kept->discard();
+    if (memoryShort) {
+      // What the file holds goes now, not once its turn comes.
+      file.scan.reset();
+      file.kept.reset();
+    }
+    return !memoryShort;
   }
 
   // Sets aside the input's bytes of the memory that files converted ahead may take at once,

@@ -76,7 +76,7 @@ void requestSyncBehind(int fd, int (*sync)(int fd)) {
   if (!b.started) {
     try {
       std::thread(serve).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       return;  // no thread to be had: the file's own sync does all of it, as without this
     }
     b.started = true;
