@@ -129,4 +129,25 @@ for jobs in 1 8; do
   done
 done
 unset TARVEXCOV_SCAN
+
+# A second signal ends the run at once, and still removes the files in the run's own folder
+# and the folder itself: SIGINT and SIGTERM sent while strace holds up the move of the
+# output's working file, so that both arrive while the run holds its files there.
+begin_case second-signal-removes-the-own-folders
+make_case_input
+chmod 777 in out
+HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 env --default-signal \
+  strace -f -qq -o trace -e trace=$renames -e inject=$renames:delay_enter=1000000 \
+  "$tool" --jobs 1 in out "$version" > stdout 2> stderr &
+tracer=$!
+for i in $(seq 1 600); do grep -q 'Door.fd~' trace 2> /dev/null && break; sleep 0.01; done
+run=$(pgrep -P $tracer)
+kill -INT "$run"; kill -TERM "$run"
+wait $tracer; status=$?
+# Ended by one of the two signals, whichever the process takes first.
+[ "$status" = 130 ] || [ "$status" = 143 ] || fail "exit status $status, expected 130 or 143"
+expect_no_working_files in out
+[ -z "$(find in out -name '.tvxcov-*')" ] || fail "a folder of the run's own is left"
+[ -e in/tvxcovstat.cov ] && fail "a report was placed"
+cmp -s <(previous_text Door.fdc) out/Door.fdc || expect_clean Door.fdc
 finish
