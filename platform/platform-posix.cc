@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/file_io.h"
@@ -46,6 +47,22 @@ int openRegularFile(const char* path) {
   return fd;
 }
 
+// The stream of an open descriptor. When there is no memory for it, whoever holds memory
+// the run can do without is asked to give it back (the allocator's handler, as for any
+// allocation of the tool's own), and the stream is asked for once more.
+FILE* streamOf(int fd, const char* mode) {
+  FILE* file = fdopen(fd, mode);
+  const std::new_handler giveBack = std::get_new_handler();
+  if (file != nullptr || errno != ENOMEM || giveBack == nullptr) return file;
+  try {
+    giveBack();
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return fdopen(fd, mode);
+}
+
 // Opens through open(2) so that the stream gets the flags fopen cannot give: reading takes
 // regular files only; a mode with "x" creates a new file and never follows a link.
 FILE* posixOpen(const char* path, const char* mode) {
@@ -63,7 +80,7 @@ FILE* posixOpen(const char* path, const char* mode) {
     fd = open(path, flags, 0666);
   }
   if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, streamMode.c_str());
+  FILE* file = streamOf(fd, streamMode.c_str());
   if (file == nullptr) {
     // No memory for the stream: a file created new here goes again, unless another entry
     // took the name meanwhile, so nothing is left behind.
@@ -265,7 +282,7 @@ void limitThreadStacks() {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // The default is the stack limit of the main thread (often 8 MiB of address space per
   // thread); the tool's threads use a small part of 1 MiB. Sanitizers need more.
-  constexpr size_t kThreadStack = size_t{1} << 20;
+  constexpr size_t kThreadStack = size_t{256} << 10;
   pthread_attr_t attributes;
   size_t size = 0;
   if (pthread_getattr_default_np(&attributes) != 0) return;
