@@ -6,10 +6,10 @@
 
 #include "output/message_output.h"
 #include "driver/run_driver.h"
+#include "driver/run_settings.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "platform/platform.h"
-#include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
 
 namespace {
@@ -27,7 +27,7 @@ bool strictAsked(int argc, char** argv) {
 // The run, from its settings to its exit status; whatever it created is gone when it returns
 // or throws, but for the folders of the run's own.
 int runToTheEnd(int argc, char** argv) {
-  readRunOptions();
+  readRunSettings();
   startInterruptWatch();
   Run run;
   int count = -1;

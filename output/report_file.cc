@@ -42,6 +42,11 @@ bool ReportFile::failed() const {
   return failed_;
 }
 
+bool ReportFile::keptEarlier() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return keptEarlier_;
+}
+
 bool ReportFile::isOpen() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return stream_.file != nullptr;
@@ -75,7 +80,7 @@ void ReportFile::close() {
   const bool foreignPossible = !leftoversRemovable(CreatedIn::InputFolder);
   if (foreignPossible) releaseHeldName(workingPath());
   // A half-written report never takes the final name. A final report that exists already
-  // is kept, as always: that is no fault of this run.
+  // is kept, as always, and the user is told.
   if (ours && complete &&
       fileHooks.renameNoReplace(workingPath().c_str(), finalPath.c_str())) {
     // The new name survives a crash only once the folder's entries are on the disk. The
@@ -94,7 +99,13 @@ void ReportFile::close() {
   } else if (!complete) {
     failed_ = true;
     printFileDiagnostic(workingPath(), systemReason(stream_.error));
-  } else if (moveError != EEXIST) {
+  } else if (moveError == EEXIST) {
+    // Never replaced, but never silently: a rerun would otherwise show its total while the
+    // report the user reads is still the first run's.
+    keptEarlier_ = true;
+    printFileDiagnostic(finalPath,
+                        "kept from an earlier run; remove it to keep this run's report");
+  } else {
     failed_ = true;
     printFileDiagnostic(finalPath, systemReason(moveError));
   }

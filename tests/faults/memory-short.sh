@@ -97,14 +97,14 @@ for name in A B C; do
 done
 limit=
 for kb in 61440 81920 102400 122880 163840; do
-  rm -rf out && mkdir out
+  rm -rf out in/tvxcovstat.cov && mkdir out
   (ulimit -v "$kb"; exec "$tool" --jobs 1 in out "$version") > one.stdout 2> /dev/null
   if [ $? = 3 ]; then limit=$((kb + 40960)); break; fi
 done
 [ -n "$limit" ] || fail "one job does not convert the files under 160 MB of address space"
 mv out one.out
 for jobs in 8 64; do
-  rm -rf out && mkdir out
+  rm -rf out in/tvxcovstat.cov && mkdir out
   (ulimit -v "$limit"; exec "$tool" --jobs $jobs in out "$version") > stdout 2> stderr
   status=$?
   expect_status 3
