@@ -112,11 +112,11 @@ bool makeOwnFolderIn(const std::string& dir, int which) {
 
 void makeOwnFolders(const std::string& dirIn, const std::string& dirOut) {
   if (othersMayReplaceEntries(dirIn)) makeOwnFolderIn(dirIn, 0);
-  if (sameFile(dirIn, dirOut)) {
-    if (ownFolderMade[0]) ownFolders[1] = OwnFolder{dirOut, ownFolders[0].own};
-  } else if (othersMayReplaceEntries(dirOut)) {
+  if (!othersMayReplaceEntries(dirOut)) return;
+  if (ownFolderMade[0] && sameFile(dirIn, dirOut))
+    ownFolders[1] = OwnFolder{dirOut, ownFolders[0].own};
+  else
     makeOwnFolderIn(dirOut, 1);
-  }
 }
 
 void removeOwnFolders() {
