@@ -4,8 +4,8 @@
 # TOOL_COMMAND starts the tool, e.g. `build/TarvexCov` or `wine build-mingw/TarvexCov.exe`;
 # a word of it that names an existing path is taken as that path's absolute form.
 # Each scenario folder (under tests/golden, and each bundled example) holds:
-#   version        the version argument (first line; "-" runs without arguments)
-#   args           optional: the arguments instead, one a line (for "in in 6.5.341.0")
+#   args           the tool's arguments, one a line (most often in, out and the version; an
+#                  empty file runs it without arguments)
 #   in/            the input folder
 #   out-before/    optional: the output folder as an earlier run left it
 #   no-out-dir     optional: the output folder does not exist
@@ -16,8 +16,8 @@
 #                  left, report (the content of tvxcovstat.cov), and, when the run writes to
 #                  standard error, stderr (its lines: the diagnostics of a fault made on
 #                  purpose, or the reason of a --strict status)
-# The tool runs in a scratch folder as `TOOL_COMMAND in out <version>` with LANG=C, without
-# KELDRADIR and without standard input. Afterwards the input files must be byte-identical, no
+# The tool runs in a scratch folder as `TOOL_COMMAND <args>` with LANG=C, without KELDRADIR
+# and without standard input. Afterwards the input files must be byte-identical, no
 # working file may be left, standard error must be empty or match expected/stderr, and
 # everything else must match expected/; under --windows, standard error is compared with its
 # "\" separators read as "/".
@@ -78,16 +78,6 @@ lay_out() {
   [ -d "$dir/in" ] && cp -r "$dir/in" "$work/in-before"
   [ -d "$dir/expected" ] && cp -r "$dir/expected" "$work/expected"
   if [ $windows -eq 1 ]; then to_crlf "$work/in" "$work/out" "$work/in-before" "$work/expected"; fi
-}
-
-# The tool's arguments for the scenario `dir`, into `args`.
-read_args() {
-  local dir=$1 version
-  if [ -f "$dir/args" ]; then mapfile -t args < "$dir/args"
-  else
-    version=$(head -n 1 "$dir/version")
-    if [ "$version" = "-" ]; then args=(); else args=(in out "$version"); fi
-  fi
 }
 
 # Writes the run in `work` over the scenario's expected/.
@@ -156,7 +146,7 @@ for dir in "$@"; do
     work=$(mktemp -d)
   fi
   lay_out "$dir" "$work"
-  read_args "$dir"
+  mapfile -t args < "$dir/args"
   (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C "${tool[@]}" "${args[@]}" \
      < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
   if [ $regenerate -eq 1 ]; then

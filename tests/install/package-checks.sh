@@ -58,13 +58,13 @@ french() {
 }
 
 french_example_problems() {
-  local example=$1 run=$2 prefix=$3 version status=0
+  local example=$1 run=$2 prefix=$3 args status=0
   shift 3
-  version=$(head -n 1 "$example/version")
+  mapfile -t args < "$example/args"
   mkdir -p "$run/out" && cp -r "$example/in" "$run/in"
   # Only /usr/bin and /bin are on this PATH, and only the prefix tells the catalogue.
   (cd "$run" && env -i PATH=/usr/bin:/bin KELDRADIR="$prefix" LANG=fr_FR.UTF-8 \
-     "$@" in out "$version" > stdout 2> stderr) || status=$?
+     "$@" "${args[@]}" > stdout 2> stderr) || status=$?
   problems=()
   [ "$status" = "$(cat "$example/expected/status")" ] ||
     problems+=("exit status $status, expected $(cat "$example/expected/status")")

@@ -60,8 +60,9 @@ run_renamed() {
   cp "$example/expected/report" "$work/expected-report"
   to_crlf "$work"
   cp "$work/in-before/"* "$work/$inFolder/"
+  # The example's arguments are in, out and the version: the version is kept.
   (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine "$tool" "$dirIn" "$dirOut" \
-     "$(head -n 1 "$example/version")" < /dev/null > "$work/stdout" 2> "$work/stderr"
+     "$(sed -n 3p "$example/args")" < /dev/null > "$work/stdout" 2> "$work/stderr"
    echo $? > "$work/status")
   problems=()
   cmp -s "$work/stdout" "$work/expected-stdout" || problems+=("stdout differs:
