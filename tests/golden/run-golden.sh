@@ -56,6 +56,7 @@ if [ $regenerate -eq 1 ] && [ $windows -eq 1 ]; then
   echo "run-golden.sh: expected files are regenerated from the POSIX build only" >&2
   exit 2
 fi
+source "$(dirname "$0")/../support/verdict.sh"
 label=""
 if [ $windows -eq 1 ]; then
   label="windows "
@@ -131,7 +132,6 @@ $(head -n 10 "$work/stderr")")
   fi
 }
 
-failures=0
 for dir in "$@"; do
   dir=$(realpath "$dir")
   name=$(basename "$dir")
@@ -154,14 +154,8 @@ for dir in "$@"; do
     echo "regenerated $name"
   else
     check_run "$work"
-    if [ ${#problems[@]} -gt 0 ]; then
-      failures=$((failures + 1))
-      echo "FAIL $label$name"
-      printf '  %s\n' "${problems[@]}"
-    else
-      echo "ok   $label$name"
-    fi
+    verdict "$label$name" "${problems[@]}"
   fi
   [ -n "$keep" ] || rm -rf "$work"
 done
-exit $((failures > 0))
+exit $((failed > 0))

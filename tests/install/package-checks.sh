@@ -1,18 +1,8 @@
 # Sourced by the package tests (scripts/test-package.sh, scripts/test-arm64.sh): named checks
-# counted in `passed` and `failed`, lintian's verdict on a package, and an installed
-# TarvexCov in French on a bundled example.
+# judged by `verdict` and counted in `passed` and `failed`, lintian's verdict on a package, and
+# an installed TarvexCov in French on a bundled example.
 
-passed=0
-failed=0
-# check NAME [PROBLEM...]: one named check, ok when the problems it was given are none.
-check() {
-  local name=$1; shift
-  if [ $# -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok   $name"
-  else
-    failed=$((failed + 1)); echo "FAIL $name"; printf '  %s\n' "$@"
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/verdict.sh"
 
 # lintian_problems DEB LOG: runs lintian on the package DEB into LOG, shows its tags and sets
 # `problems` to those that fail: every error and warning, and the information tags of a

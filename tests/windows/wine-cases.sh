@@ -13,22 +13,11 @@ examples=$(realpath "$2")
 zip=${3:+$(realpath "$3")}
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEDEBUG=${WINEDEBUG:--all}
-failures=0
+source "$here/../support/verdict.sh"
 
 to_crlf() {
   find "$@" -type f -exec perl -pi -e 's/(?<!\r)\n/\r\n/g' {} + 2>/dev/null
   return 0
-}
-
-# Prints the outcome of one case from the problems collected in `problems`.
-verdict() {
-  if [ ${#problems[@]} -gt 0 ]; then
-    failures=$((failures + 1))
-    echo "FAIL wine $1"
-    printf '  %s\n' "${problems[@]}"
-  else
-    echo "ok   wine $1"
-  fi
 }
 
 # One example run with other directory arguments and file names:
@@ -78,7 +67,7 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
     problems+=("output folder differs:
 $(head -n 30 "$work/outdiff")")
   [ -s "$work/stderr" ] && problems+=("standard error is not empty")
-  verdict "$label"
+  verdict "wine $label" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -103,7 +92,7 @@ run_near_names() {
   rm -f "$work/in/tvxcovstat.cov"
   diff -r "$work/in-before" "$work/in" > /dev/null ||
     problems+=("input folder changed or holds a file left behind")
-  verdict "only names ending in .fdc are taken, not those whose short name matches"
+  verdict "wine only names ending in .fdc are taken, not those whose short name matches" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -125,7 +114,7 @@ run_help() {
   done
   grep -q 'man TarvexCov\|255' "$work/help" && problems+=("the POSIX exit status or manual shown")
   [ -s "$work/stderr" ] && problems+=("standard error is not empty")
-  verdict "help with the Windows exit codes and manual"
+  verdict "wine help with the Windows exit codes and manual" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -163,7 +152,7 @@ run_exit_code() {
     [ -e "$work/in/tvxcovstat.cov" ] && problems+=("a report after a rejected version")
   fi
   [ -e "$work/in/tvxcovsync.cov" ] && problems+=("tvxcovsync.cov left behind")
-  verdict "$label"
+  verdict "wine $label" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -203,7 +192,7 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
   done > "$work/expected-stderr"
   cmp -s <(tr -d '\r' < "$work/stderr") "$work/expected-stderr" || problems+=("stderr differs:
 $(diff "$work/expected-stderr" "$work/stderr" | head -n 10)")
-  verdict "input folder given as the output folder, earlier report kept"
+  verdict "wine input folder given as the output folder, earlier report kept" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -243,7 +232,7 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
     cmp -s <(tr -d '\r' < "$work/out/$f") "$example/expected/out/$f" ||
       problems+=("out/$f is not the complete conversion")
   done
-  verdict "hard links planted at the names of the files the tool creates"
+  verdict "wine hard links planted at the names of the files the tool creates" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -292,7 +281,7 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
       problems+=("out/$f is not the conversion")
   done
   [ -s "$work/stderr" ] && problems+=("standard error is not empty")
-  verdict "$label"
+  verdict "wine $label" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -324,4 +313,4 @@ if [ -n "$zip" ]; then
 else
   echo "skip wine messages in the user's language: no ZIP given"
 fi
-exit $((failures > 0))
+exit $((failed > 0))
