@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cases that only Windows has, run with the Windows build under wine: wine-cases.sh TOOL.exe
 # EXAMPLES_DIR [ZIP]. Directory arguments that end in a backslash, names holding "%", one
-# folder reached by two paths, names whose 8.3 short name matches "*.fdc", and the full 32-bit
+# folder reached by two paths, files with several names converted in their turn only (held
+# at their moments with strace), names whose 8.3 short name matches "*.fdc", and the full 32-bit
 # exit code (a count above 255, -1 for a rejected version, 0 for --strict after the
 # folders). Only a Windows program sees that code, so it is read through cmd's ERRORLEVEL;
 # wine hands the Linux side its low 8 bits (300 arrives as 44, -1 as 255). With the ZIP: the
@@ -236,6 +237,55 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
   rm -rf "$work"
 }
 
+# A file with another name (a hard link) is never converted ahead of its turn: on Windows, a
+# name whose file is open under another name cannot be replaced, and the other name may be an
+# output that a file before it places. C.fdc's input, or its earlier output, is out/A.fdc under
+# another name; B.fdc's input has another name outside both folders, so that it too is
+# converted in its turn. strace holds up the first write of A's output 0.3 s, so that a worker
+# has C open first if it may, and each thread's first read of B's and C's files 1.5 s: C's
+# stays open while A is placed, and in their turns A is placed while B is read, before C is.
+# --jobs 2 must give what --jobs 1 gives, under the same holds.
+#   run_several_names LABEL input|output
+run_several_names() {
+  local label=$1 which=$2 work; work=$(mktemp -d)
+  local jobs paths=() f
+  for jobs in 1 2; do
+    local run=$work/jobs$jobs
+    mkdir -p "$run/in" "$run/out"
+    cp "$examples/element-markers/in/Door.fdc" "$run/in/A.fdc"
+    cp "$examples/element-markers/in/Lamp.fdc" "$run/in/B.fdc"
+    to_crlf "$run/in"
+    ln "$run/in/B.fdc" "$run/B-elsewhere.fdc"
+    printf 'VE 3 Tarvex 6.5.300.0\r\nFD 1\r\nthe earlier output of A\r\n' > "$run/out/A.fdc"
+    if [ "$which" = input ]; then
+      ln "$run/out/A.fdc" "$run/in/C.fdc"
+    else
+      cp "$run/in/B.fdc" "$run/in/C.fdc"
+      ln "$run/out/A.fdc" "$run/out/C.fdc"
+    fi
+    paths=()
+    for f in in/B.fdc in/C.fdc out/C.fdc out/A.fd_ out/A.fd~; do paths+=(-P "$run/$f"); done
+    # The wine server and its services start first, outside strace, which would wait for them.
+    wineserver -k > /dev/null 2>&1; wineserver -p && wine cmd /c exit 0 < /dev/null
+    (cd "$run" && env -u KELDRADIR LANG=C LC_ALL=C strace -f -qq --seccomp-bpf -o /dev/null \
+       -e trace=read,write,pwrite64 -e inject=write,pwrite64:delay_enter=300000:when=1 \
+       -e inject=read:delay_enter=1500000:when=1 "${paths[@]}" \
+       wine "$tool" --jobs "$jobs" in out 6.5.341.0 < /dev/null > stdout 2> stderr
+     echo $? > status)
+    wineserver -k > /dev/null 2>&1
+  done
+  problems=()
+  for f in stdout stderr status; do
+    cmp -s "$work/jobs1/$f" "$work/jobs2/$f" || problems+=("$f differs from --jobs 1:
+$(diff "$work/jobs1/$f" "$work/jobs2/$f" | cat -A | head -n 10)")
+  done
+  diff -r "$work/jobs1/out" "$work/jobs2/out" > /dev/null || problems+=("out/ differs from --jobs 1")
+  grep -q 'Unable' "$work/jobs1/stdout" && problems+=("--jobs 1 failed a file:
+$(grep -a 'Unable' "$work/jobs1/stdout")")
+  verdict "wine $label" "${problems[@]}"
+  rm -rf "$work"
+}
+
 # The element-markers example run by the TarvexCov.exe of the unpacked ZIP, with KELDRADIR
 # naming the unpacked folder (as a Windows path) and the given locale variables:
 #   run_language LABEL fr|en CATALOGUE VARIABLE=VALUE...
@@ -290,6 +340,13 @@ run_renamed "directory arguments ending in a backslash" element-markers 'in\' 'o
 run_renamed "names holding %" element-markers 'in%1%s' 'out%2%d' \
   'Door.fdc=Do%1or%s.fdc' 'Lamp.fdc=La%%mp%2.fdc'
 run_same_folder
+if command -v strace > /dev/null && strace -f -qq --seccomp-bpf -o /dev/null true 2> /dev/null
+then
+  run_several_names "an input that is an earlier output under another name waits its turn" input
+  run_several_names "an earlier output that is another under another name waits its turn" output
+else
+  echo "skip wine files with several names: strace cannot trace here"
+fi
 run_near_names
 run_help
 run_exit_code "300 files updated: exit code 300" 6.5.341.0 300 \
