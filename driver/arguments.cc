@@ -74,6 +74,11 @@ Arguments parseArguments(int argc, const char* const* argv, int defaultJobs) {
       }
     } else if (arg.substr(0, 7) == "--jobs=") {
       takeJobs(args, "--jobs", arg.substr(7));
+    } else if (arg.substr(0, 2) == "-j") {
+      // "-j4", as make and ninja take it.
+      takeJobs(args, "-j", arg.substr(2));
+    } else if (arg == "--quiet" || arg == "-q") {
+      args.quiet = true;
     } else {
       refuse(args, "unknown option " + std::string(arg));
     }

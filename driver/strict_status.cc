@@ -33,13 +33,14 @@ int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int 
   if (!status.strict) return exitStatusFor(count);
   if (status.nothingDone) {
     printDiagnostic(status.reason);
+    if (status.usageError) printHelpHint();
     return 2;
   }
   const int unread = messages.timesPrinted(MessageId::CannotOpenFile);
   const int unwritten =
       messages.timesPrinted(MessageId::CannotCreateTemporary) +
       messages.timesPrinted(MessageId::CannotCreateFile);
-  if (unread + unwritten == 0 && !status.reportFailed) return 0;
+  if (unread + unwritten == 0 && !status.reportFailed && !status.reportKept) return 0;
   std::string reason;
   if (unread + unwritten > 0) {
     reason = "not every file was converted:";
@@ -50,6 +51,9 @@ int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int 
   if (status.reportFailed) {
     if (!reason.empty()) reason += "; ";
     reason += "the report could not be created or placed";
+  } else if (status.reportKept) {
+    if (!reason.empty()) reason += "; ";
+    reason += "the report of an earlier run is kept in place of this run's";
   }
   printDiagnostic(reason);
   return 1;

@@ -14,6 +14,8 @@ struct StrictStatus {
   bool strict = false;        // "--strict" is among the options
   bool nothingDone = false;   // the run could do nothing, for `reason`
   bool reportFailed = false;  // the report could not be created, written or placed
+  bool reportKept = false;    // an earlier report stays in place of this run's
+  bool usageError = false;    // the command line was refused: the reason points to the help
   std::string reason;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -58,21 +59,26 @@ TEST(KeptOutput, InputLargerThanItsShareIsGivenUp) {
   fs::remove_all(dir);
 }
 
-// Whatever would tie the file to the run's placer or to the files around it gives it up: a
-// name of its own that an entry holds already (left as it is), or waiting outputs to place.
+// Whatever would tie the file to the run's placer or to the files around it gives it up:
+// descriptors run out (room is made only in turn, by placing what waits), or waiting outputs
+// to place. Any other failure to open is the file's own, told as in its turn.
 TEST(KeptOutput, WhatDependsOnTheFilesAroundItGivesItUp) {
-  const std::string dir = makeScratchDir();
-  KeptOutput kept(dir + "/a.fdc", 1000);
-  for (FILE* (*create)(const std::string&) : {createTemporaryFile, createWorkingFile}) {
-    const std::string taken = dir + "/taken";
-    writeFile(taken, "a leftover");
-    EXPECT_THROW(kept.openWithRoom(create, taken), ConvertInTurn);
-    EXPECT_EQ(readFile(taken), "a leftover");
+  KeptOutput kept("in/a.fdc", 1000);
+  static int error;
+  FILE* (*const failing)(const std::string&) = [](const std::string&) -> FILE* {
+    errno = error;
+    return nullptr;
+  };
+  for (const int cause : {EMFILE, ENFILE}) {
+    error = cause;
+    EXPECT_THROW(kept.openWithRoom(failing, "out/a.fd_"), ConvertInTurn) << cause;
   }
+  error = EACCES;
+  EXPECT_EQ(kept.openWithRoom(failing, "out/a.fd_"), nullptr);
+  EXPECT_EQ(errno, EACCES);
   EXPECT_THROW(kept.placeWaitingOutputs(), ConvertInTurn);
-  EXPECT_FALSE(kept.holds(dir + "/taken"));
+  EXPECT_FALSE(kept.holds("out/a.fd_"));
   EXPECT_EQ(kept.settle(), 0);
-  fs::remove_all(dir);
 }
 
 // The finished output stays under its temporary name, placed by nobody, until the turn hands

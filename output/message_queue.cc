@@ -34,7 +34,7 @@ std::string MessageQueue::takeUnshown(MessageId id, std::initializer_list<Messag
 }
 
 void MessageQueue::show(MessageId id, const std::string& text) {
-  ::printRaw(text);
+  if (shownOnMessageOutput(id)) ::printRaw(text);
   if (catalogueEntry(id).toReport) report_.write(text);
 }
 
@@ -46,7 +46,7 @@ void MessageQueue::print(MessageId id, std::initializer_list<MessageArg> args) {
     return;
   }
   Block& block = blocks_.back();
-  block.output += text;
+  if (shownOnMessageOutput(id)) block.output += text;
   // Taken for the report only while it is open, as it would have been written.
   if (catalogueEntry(id).toReport && keepsReportCopy()) block.report += text;
   checkCaptureRoom();

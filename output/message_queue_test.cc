@@ -15,12 +15,12 @@ namespace {
 // Messages and diagnostics written to one stream, in the order a terminal shows them.
 struct OneStreamForBoth {
   OneStreamForBoth() : file(std::tmpfile()), messages(messageOutput), diagnostics(diagnosticOutput) {
-    messageOutput = file;
-    diagnosticOutput = file;
+    useMessageOutput(file);
+    useDiagnosticOutput(file);
   }
   ~OneStreamForBoth() {
-    messageOutput = messages;
-    diagnosticOutput = diagnostics;
+    useMessageOutput(messages);
+    useDiagnosticOutput(diagnostics);
     std::fclose(file);
   }
   std::string text() {

@@ -20,7 +20,7 @@ std::string withLastCharacter(const std::string& path, char last) {
 // Where the run holds the folder's lock, whatever lies under a name the tool creates is a
 // leftover or a planted entry and goes first; where it does not, it may be another run's file
 // in progress, and the creation fails instead.
-bool removeLeftoversIn[2] = {true, true};
+static bool removeLeftoversIn[2] = {true, true};
 
 // The names of the files the run has created and not yet removed or moved, in slots that a
 // signal handler can read: fixed storage, never freed. A slot's stamp is odd while it names a

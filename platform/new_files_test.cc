@@ -113,9 +113,9 @@ TEST(NewFiles, TheWorkingNameFreedByTheReportsMoveIsLeftAlone) {
   DurablePlacer placer(messages);
   report.open(scratch.dir, placer);
   report.write("summary");
-  fileHooks.renameNoReplace = renameThenAnotherRunCreates;
+  changeFileHooks().renameNoReplace = renameThenAnotherRunCreates;
   report.close();
-  fileHooks = platformFileHooks;
+  changeFileHooks() = platformFileHooks;
   EXPECT_EQ(readFile(scratch.path("tvxcovstat.cov")), "summary");
   EXPECT_EQ(readFile(scratch.path("tvxcovsync.cov")), "another run's");
 }
@@ -140,10 +140,10 @@ TEST(NewFiles, AnEndAtOnceWhileTheRunRemovesItsOwnFileStillRemovesIt) {
   DurablePlacer placer(messages);
   report.open(scratch.dir, placer);
   ASSERT_TRUE(report.isOpen());
-  fileHooks.remove = endAtOnceInsteadOfRemoving;
+  changeFileHooks().remove = endAtOnceInsteadOfRemoving;
   removeCreatedFile(working, CreatedIn::OutputFolder);
   report.discard();
-  fileHooks = platformFileHooks;
+  changeFileHooks() = platformFileHooks;
   EXPECT_EQ(filesIn(scratch.dir), std::vector<std::string>{});
 }
 

@@ -181,7 +181,7 @@ const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
                                      posixSyncFolder};
 // Global by design: every file call of the tool goes through these, so that a test can put
 // a failing call in the place of any one of them.
-FileHooks fileHooks = platformFileHooks;
+FileHooks FileHooksSetting::hooks_ = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   namespace fs = std::filesystem;
@@ -295,10 +295,18 @@ void unlockFolders(FolderLocks& locks) {
   }
 }
 
-std::string folderProblem(const std::string& dir, bool forWriting) {
+std::string installFolderWithoutSetting() { return std::string(); }
+
+std::string folderAbsence(const std::string& dir) {
   struct stat info;
   if (stat(dir.c_str(), &info) != 0) return systemReason(errno);
   if (!S_ISDIR(info.st_mode)) return systemReason(ENOTDIR);
+  return std::string();
+}
+
+std::string folderProblem(const std::string& dir, bool forWriting) {
+  const std::string absence = folderAbsence(dir);
+  if (!absence.empty()) return absence;
   if (access(dir.c_str(), (forWriting ? W_OK : R_OK) | X_OK) != 0) return systemReason(errno);
   return std::string();
 }

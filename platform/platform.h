@@ -110,6 +110,15 @@ void unlockFolders(FolderLocks& locks);
 // directory".
 std::string folderProblem(const std::string& dir, bool forWriting);
 
+// The installation folder taken when KELDRADIR is not set: on Windows the folder that holds
+// TarvexCov.exe, where the unpacked ZIP keeps its lib\locale; elsewhere empty, which leaves
+// the catalogue folder at /lib/locale.
+std::string installFolderWithoutSetting();
+
+// Empty when `dir` names a folder, whatever the run may do in it; otherwise the system's
+// reason: it does not exist, cannot be reached, or is something else.
+std::string folderAbsence(const std::string& dir);
+
 // True on Windows, whose help describes its own exit codes, catalogue folder and manual.
 extern const bool kWindowsHelp;
 

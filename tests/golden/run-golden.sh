@@ -9,6 +9,9 @@
 #   in/            the input folder
 #   out-before/    optional: the output folder as an earlier run left it
 #   no-out-dir     optional: the output folder does not exist
+#   one-machine    optional: the tool runs on one processor (taskset) with 1024 open files
+#                  allowed, so that what it tells of the machine (the help's worker counts)
+#                  reads the same everywhere
 #   posix-only     optional: the scenario's behaviour differs on Windows by design (the POSIX
 #                  cap of the exit status, the byte order of the names); its first line says
 #                  why, and --windows lists it as skipped
@@ -147,7 +150,12 @@ for dir in "$@"; do
   fi
   lay_out "$dir" "$work"
   mapfile -t args < "$dir/args"
-  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C "${tool[@]}" "${args[@]}" \
+  pin=()
+  if [ -f "$dir/one-machine" ]; then
+    pin=(taskset -c "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)")
+  fi
+  (cd "$work" && { [ ${#pin[@]} -eq 0 ] || ulimit -n 1024; } &&
+     env -u KELDRADIR LANG=C LC_ALL=C "${pin[@]}" "${tool[@]}" "${args[@]}" \
      < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
   if [ $regenerate -eq 1 ]; then
     regenerate_expected "$dir" "$work"

@@ -70,12 +70,14 @@ done
 
 # Names that differ only in case share their temporary and working names: the second is
 # converted in its turn only, after the first is placed, while a file after them goes ahead.
+# Each thread is held up 0.3 s at its first open of an input, so that the first has not made
+# its temporary file yet when a worker looks at the second.
 begin_case case-twins-in-turn
 mkdir in out
 cp "$fixture/Door.fdc" in/x.fdC
 cp "$fixture/Lamp.fdc" in/x.fdc
 cp "$fixture/Door.fdc" in/y.fdc
-traced -- --jobs 2
+traced -e inject=openat:delay_enter=300000:when=1 -- --jobs 2
 expect_status 3
 expect_in_turn_only x.fdc
 expect_ahead y.fdc
