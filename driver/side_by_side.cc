@@ -52,10 +52,12 @@ struct AheadFile {
 // buffers; what they share is the queue and the results, under `mutex_`.
 class AheadConversions {
  public:
+  // `keepEvents`: the run's queue has followers, who hear in each file's turn what it showed.
   AheadConversions(const ScanContext& run, const std::vector<std::string>& inPaths,
                    const std::vector<std::string>& outPaths,
-                   const std::vector<bool>& namesTakenBefore, size_t workers)
-      : dialect_(run.dialect),
+                   const std::vector<bool>& namesTakenBefore, size_t workers, bool keepEvents)
+      : keepEvents_(keepEvents),
+        dialect_(run.dialect),
         version_(run.generatorVersion),
         handlers_(run.handlers),
         inPaths_(inPaths),
@@ -172,6 +174,7 @@ class AheadConversions {
       file.scan->generatorVersion = version_;
       file.scan->handlers = handlers_;
       file.kept = std::make_unique<KeptOutput>(inPaths_[index], file.facts.inputSize);
+      if (keepEvents_) file.kept->messages().keepShownEvents();
       processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
       if (file.facts.inputSize > kLargestInputKeepingBuffers) memory.reset();
       // The lists are of no use any more: the next file starts its own sections.
@@ -197,6 +200,7 @@ class AheadConversions {
     return true;
   }
 
+  const bool keepEvents_;
   const MarkerDialect dialect_;
   const std::string version_;
   const StateHandlers* const handlers_;
@@ -301,7 +305,8 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
     outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
   outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
-  AheadConversions ahead(scan, inPaths, outPaths, takenBefore, workers);
+  AheadConversions ahead(scan, inPaths, outPaths, takenBefore, workers,
+                         outputs.placer.messages().followed());
   const size_t filesAhead = ahead.running() ? workers * kFilesAheadPerWorker : 0;
   int updated = 0;
   size_t considered = 1;  // the first file is converted in its turn

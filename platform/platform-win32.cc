@@ -198,6 +198,8 @@ const char kOutputFileMode[] = "wx";
 
 void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
 
+long long monotonicMilliseconds() { return static_cast<long long>(GetTickCount64()); }
+
 const bool kTemporaryFileIsOutputText = false;
 
 // Runs take turns through the files themselves: created files are opened without sharing,
@@ -244,6 +246,12 @@ std::string folderProblem(const std::string& dir, bool) {
 }
 
 const bool kWindowsHelp = true;
+
+// No progress line on Windows: a console redraws a line differently, and the tool is run
+// there mostly by scripts; standard error holds diagnostics only.
+bool standardErrorShowsProgress() { return false; }
+int standardErrorColumns() { return 0; }
+void noteProgressLineDrawn(bool) {}
 
 int exitStatusFor(int count) {
   // A Windows exit code has 32 bits: the full count, and -1 after a rejected version.
