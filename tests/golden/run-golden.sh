@@ -5,8 +5,8 @@
 # TOOL_COMMAND starts the tool, e.g. `build/TarvexCov` or `wine build-mingw/TarvexCov.exe`;
 # a word of it that names an existing path is taken as that path's absolute form.
 # Each scenario folder (under tests/golden, and each bundled example) holds:
-#   version        the version argument (first line; "-" runs without arguments)
-#   args           optional: the arguments instead, one a line (for "in in 6.5.341.0")
+#   args           the tool's arguments, one a line (most often in, out and the version; an
+#                  empty file runs it without arguments)
 #   in/            the input folder
 #   out-before/    optional: the output folder as an earlier run left it
 #   no-out-dir     optional: the output folder does not exist
@@ -20,8 +20,8 @@
 #                  left, report (the content of tvxcovstat.cov), and, when the run writes to
 #                  standard error, stderr (its lines: the diagnostics of a fault made on
 #                  purpose, or the reason of a --strict status)
-# The tool runs in a scratch folder as `TOOL_COMMAND in out <version>` with LANG=C, without
-# KELDRADIR and without standard input. Afterwards the input files must be byte-identical, no
+# The tool runs in a scratch folder as `TOOL_COMMAND <args>` with LANG=C, without KELDRADIR
+# and without standard input. Afterwards the input files must be byte-identical, no
 # working file may be left, standard error must be empty or match expected/stderr, and
 # everything else must match expected/; under --windows, standard error is compared with its
 # "\" separators read as "/".
@@ -68,6 +68,7 @@ if [ $regenerate -eq 1 ] && [ $windows -eq 1 ]; then
   echo "run-golden.sh: expected files are regenerated from the POSIX build only" >&2
   exit 2
 fi
+source "$(dirname "$0")/../support/verdict.sh"
 label=""
 if [ $windows -eq 1 ]; then
   label="windows "
@@ -90,16 +91,6 @@ lay_out() {
   [ -d "$dir/in" ] && cp -r "$dir/in" "$work/in-before"
   [ -d "$dir/expected" ] && cp -r "$dir/expected" "$work/expected"
   if [ $windows -eq 1 ]; then to_crlf "$work/in" "$work/out" "$work/in-before" "$work/expected"; fi
-}
-
-# The tool's arguments for the scenario `dir`, into `args`.
-read_args() {
-  local dir=$1 version
-  if [ -f "$dir/args" ]; then mapfile -t args < "$dir/args"
-  else
-    version=$(head -n 1 "$dir/version")
-    if [ "$version" = "-" ]; then args=(); else args=(in out "$version"); fi
-  fi
 }
 
 # Writes the run in `work` over the scenario's expected/.
@@ -202,7 +193,6 @@ if [ $json -eq 1 ] && ! python3 -c 'import jsonschema' 2> /dev/null; then
   exit 2
 fi
 
-failures=0
 for dir in "$@"; do
   dir=$(realpath "$dir")
   name=$(basename "$dir")
@@ -217,7 +207,7 @@ for dir in "$@"; do
     work=$(mktemp -d)
   fi
   lay_out "$dir" "$work"
-  read_args "$dir"
+  mapfile -t args < "$dir/args"
   run_in "$work"
   if [ $regenerate -eq 1 ]; then
     regenerate_expected "$dir" "$work"
@@ -225,14 +215,8 @@ for dir in "$@"; do
   else
     check_run "$work"
     [ $json -eq 1 ] && check_with_summary "$dir" "$work.json"
-    if [ ${#problems[@]} -gt 0 ]; then
-      failures=$((failures + 1))
-      echo "FAIL $label$name"
-      printf '  %s\n' "${problems[@]}"
-    else
-      echo "ok   $label$name"
-    fi
+    verdict "$label$name" "${problems[@]}"
   fi
   [ -n "$keep" ] || rm -rf "$work" "$work.json"
 done
-exit $((failures > 0))
+exit $((failed > 0))
