@@ -3,7 +3,6 @@
 #include "driver/side_by_side.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,18 +12,18 @@
 #include <thread>
 #include <unordered_map>
 
-#include "driver/run_driver.h"
-#include "platform/platform.h"
+#include "driver/arguments.h"
+#include "output/ahead_rule.h"
 #include "output/kept_output.h"
+#include "output/message_queue.h"
+#include "output/report_file.h"
+#include "platform/platform.h"
 
 namespace {
 
-// Each file converted ahead has buffers of its own, so the workers are few whatever the
-// number asked for, and the inputs they convert at once are bounded in bytes. An input larger
-// than a section memory is converted in its turn only, alone, as one file after the other
-// would be.
-constexpr size_t kMostWorkers = 8;
-constexpr uint64_t kLargestInputAhead = uint64_t{4} << 20;
+// Each file converted ahead holds its output in memory, so the inputs the workers convert at
+// once are bounded in bytes, however many workers there are (each at most kLargestInputAhead,
+// output/ahead_rule.h).
 constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
 // Descriptors a worker may hold at once (input, existing output, temporary and working file),
 // and the files converted ahead that may wait for their turn, per worker (each holds its
@@ -40,7 +39,15 @@ constexpr unsigned kSyncsWithOneJob = 4;
 // after an input above this size they go back to the system.
 constexpr uint64_t kLargestInputKeepingBuffers = uint64_t{1} << 20;
 
-std::atomic<long> convertedTwice{0};
+// Memory that runs short on the scan's thread while workers hold some ends every worker, each
+// giving its buffers back, and the allocation is tried again: the run goes on as one job
+// would. Global by design: the allocator's handler reaches nothing else.
+std::atomic<bool> memoryShort{false};
+std::atomic<int> workersHoldingMemory{0};
+thread_local bool onWorker = false;
+// How long the scan's thread waits for the workers to give their memory back; past it (a
+// worker waits for a lock that thread holds) the allocation fails as it would have.
+constexpr int kGiveBackWaitMs = 1000;
 
 // A file handed to the workers.
 struct AheadFile {
@@ -48,7 +55,7 @@ struct AheadFile {
   Stage stage = Stage::Queued;
   std::unique_ptr<ScanContext> scan;
   std::unique_ptr<KeptOutput> kept;
-  uint64_t inputSize = 0;  // as it was queued; UINT64_MAX when it could not be told
+  AheadFacts facts;      // what the worker found of the file before it took it
   bool givenUp = false;  // the worker could not finish it: it is converted in its turn
 };
 
@@ -56,17 +63,22 @@ struct AheadFile {
 // buffers; what they share is the queue and the results, under `mutex_`.
 class AheadConversions {
  public:
+  // `keepEvents`: the run's queue has followers, who hear in each file's turn what it showed.
   AheadConversions(const ScanContext& run, const std::vector<std::string>& inPaths,
-                   const std::vector<std::string>& outPaths, const FolderEntries& entries,
-                   size_t workers)
-      : entries_(entries),
+                   const std::vector<std::string>& outPaths,
+                   const std::vector<bool>& namesTakenBefore, const FolderEntries& entries,
+                   size_t workers, bool keepEvents)
+      : keepEvents_(keepEvents),
+        entries_(entries),
         dialect_(run.dialect),
         version_(run.generatorVersion),
+        handlers_(run.handlers),
         inPaths_(inPaths),
-        outPaths_(outPaths) {
+        outPaths_(outPaths),
+        namesTakenBefore_(namesTakenBefore) {
     try {
       for (size_t i = 0; i < workers; ++i) threads_.emplace_back(&AheadConversions::work, this);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       // Fewer threads than asked for: the files no worker takes are converted in their turn.
     }
   }
@@ -83,6 +95,12 @@ class AheadConversions {
   }
 
   bool running() const { return !threads_.empty(); }
+
+  // Wakes the workers that wait, so that they see memory has run short.
+  void wake() {
+    queued_.notify_all();
+    budgetFreed_.notify_all();
+  }
 
   // No file is converted ahead from now on until `resume`: a large file converted in its
   // turn has the memory to itself. Returns once the conversions under way have ended.
@@ -102,12 +120,10 @@ class AheadConversions {
     queued_.notify_all();
   }
 
-  void queue(size_t index, uint64_t inputSize) {
+  void queue(size_t index) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      auto file = std::make_unique<AheadFile>();
-      file->inputSize = inputSize;
-      files_[index] = std::move(file);
+      files_[index] = std::make_unique<AheadFile>();
       waiting_.push_back(index);
     }
     queued_.notify_one();
@@ -143,83 +159,118 @@ class AheadConversions {
  private:
   void work() {
     keepInterruptsFromThisThread();
+    onWorker = true;
+    // Counted until its buffers are gone (declared first, so it goes last).
+    ++workersHoldingMemory;
+    struct Holding {
+      ~Holding() { --workersHoldingMemory; }
+    } holding;
     std::unique_ptr<OutputMemory> memory;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      queued_.wait(lock, [this] { return stopping_ || (!paused_ && !waiting_.empty()); });
-      if (stopping_) return;
+      queued_.wait(lock, [this] {
+        return stopping_ || memoryShort || (!paused_ && !waiting_.empty());
+      });
+      if (stopping_ || memoryShort) return;
       const size_t index = waiting_.front();
       waiting_.pop_front();
       AheadFile& file = *files_[index];
       file.stage = AheadFile::Stage::Converting;
       ++converting_;
-      const uint64_t reserved = file.inputSize;
-      const bool fits = reserve(lock, reserved);
       lock.unlock();
-      if (fits)
-        convert(file, index, reserved, memory);
+      bool outOfMemory = false;
+      try {
+        file.facts = aheadFactsOf(inPaths_[index], outPaths_[index], namesTakenBefore_[index],
+                                  &entries_);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;  // facts unknown: the file's turn converts it alone
+      }
+      lock.lock();
+      const bool ahead = !outOfMemory && turnFor(file.facts) == Turn::Ahead &&
+                         reserve(lock, file.facts.inputSize);
+      lock.unlock();
+      if (ahead)
+        outOfMemory = !convert(file, index, memory);
       else
         file.givenUp = true;
       lock.lock();
-      if (fits) reservedBytes_ -= reserved;
+      if (ahead) reservedBytes_ -= file.facts.inputSize;
       budgetFreed_.notify_all();
       file.stage = AheadFile::Stage::Done;
       --converting_;
       // The scan waits for one file, or, paused, for every conversion to end.
       if (index == awaited_ || (paused_ && converting_ == 0)) converted_.notify_all();
+      // Memory ran short: this worker ends, giving back its buffers to the file whose turn
+      // it is, and the run goes on with fewer workers.
+      if (outOfMemory || memoryShort) return;
     }
   }
 
   // Converts one file from the fresh state into a kept output; gives it up where it would
   // depend on the files before it or the run's placer, and when the run is interrupted or
-  // fails in any other way (the file's turn then tells).
-  void convert(AheadFile& file, size_t index, uint64_t reserved,
-               std::unique_ptr<OutputMemory>& memory) {
+  // fails in any other way (the file's turn then tells). False when memory ran out.
+  bool convert(AheadFile& file, size_t index, std::unique_ptr<OutputMemory>& memory) {
+    bool outOfMemory = false;
     try {
       if (!memory) memory = std::make_unique<OutputMemory>();
       file.scan = std::make_unique<ScanContext>();
       file.scan->dialect = dialect_;
       file.scan->generatorVersion = version_;
-      file.kept = std::make_unique<KeptOutput>(inPaths_[index], reserved, entries_);
+      file.scan->handlers = handlers_;
+      file.kept = std::make_unique<KeptOutput>(inPaths_[index], file.facts.inputSize, &entries_);
+      if (keepEvents_) file.kept->messages().keepShownEvents();
       processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
-      if (reserved > kLargestInputKeepingBuffers) memory.reset();
+      if (file.facts.inputSize > kLargestInputKeepingBuffers) memory.reset();
       // The lists are of no use any more: the next file starts its own sections.
       emptyList(file.scan->stateList);
       emptyList(file.scan->transitionList);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
     } catch (...) {
-      // Given up (ConvertInTurn), interrupted, out of memory or anything else: the file is
-      // converted in its turn, and ends the run there if it must, as one after the other.
+      // Given up (ConvertInTurn), interrupted or anything else: the file is converted in its
+      // turn, and ends the run there if it must, as one after the other.
+      file.givenUp = true;
+    }
+    if (outOfMemory || file.givenUp) {
       file.givenUp = true;
       memory.reset();
+      if (file.kept) file.kept->discard();
     }
-    if (file.givenUp && file.kept) file.kept->discard();
+    if (outOfMemory) {
+      // What the file holds goes now, not once its turn comes.
+      file.scan.reset();
+      file.kept.reset();
+    }
+    return !outOfMemory;
   }
 
-  // Sets aside the input's bytes of the memory that files converted ahead may take at once,
-  // waiting while others hold it; false for an input too large to be converted ahead (or
-  // whose size could not be told).
+  // Sets aside `reserved` bytes of the memory that files converted ahead may take at once,
+  // waiting while others hold it; false when the workers stop meanwhile.
   bool reserve(std::unique_lock<std::mutex>& lock, uint64_t reserved) {
-    if (reserved > kLargestInputAhead) return false;
     budgetFreed_.wait(lock, [&] {
-      return stopping_ || reservedBytes_ == 0 || reservedBytes_ + reserved <= kAheadInputBytes;
+      return stopping_ || memoryShort || reservedBytes_ == 0 ||
+             reservedBytes_ + reserved <= kAheadInputBytes;
     });
-    if (stopping_) return false;
+    if (stopping_ || memoryShort) return false;
     reservedBytes_ += reserved;
     return true;
   }
 
+  const bool keepEvents_;
   const FolderEntries& entries_;
   const MarkerDialect dialect_;
   const std::string version_;
+  const StateHandlers* const handlers_;
   const std::vector<std::string>& inPaths_;
   const std::vector<std::string>& outPaths_;
+  const std::vector<bool>& namesTakenBefore_;
+  static constexpr size_t kNoFile = SIZE_MAX;
+  size_t awaited_ = kNoFile;  // the file whose end the scan waits for
 
   std::mutex mutex_;
   std::condition_variable queued_;
   std::condition_variable converted_;
   std::condition_variable budgetFreed_;
-  static constexpr size_t kNoFile = SIZE_MAX;
-  size_t awaited_ = kNoFile;    // the file whose end the scan waits for
   std::deque<size_t> waiting_;  // queued, not begun, oldest first
   std::unordered_map<size_t, std::unique_ptr<AheadFile>> files_;
   uint64_t reservedBytes_ = 0;  // input bytes of the files being converted ahead
@@ -227,6 +278,35 @@ class AheadConversions {
   bool paused_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+};
+
+// Global by design: the allocator's handler reaches the workers only through it.
+std::atomic<AheadConversions*> liveConversions{nullptr};
+
+// The allocator's handler while workers run. On the scan's thread: the workers are asked to
+// end and give their memory back, and once none holds any the allocation is tried again. On a
+// worker, or once no worker is left to give any back, the allocation fails.
+void giveMemoryToTheScan() {
+  if (onWorker || workersHoldingMemory == 0) throw std::bad_alloc();
+  memoryShort = true;
+  for (int waited = 0; waited < kGiveBackWaitMs && workersHoldingMemory > 0; ++waited) {
+    if (AheadConversions* conversions = liveConversions) conversions->wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (workersHoldingMemory > 0) throw std::bad_alloc();
+}
+
+// The handler is in force while the workers live.
+struct MemoryForTheScan {
+  std::new_handler previous;
+  explicit MemoryForTheScan(AheadConversions& conversions)
+      : previous(std::set_new_handler(giveMemoryToTheScan)) {
+    liveConversions = &conversions;
+  }
+  ~MemoryForTheScan() {
+    std::set_new_handler(previous);
+    liveConversions = nullptr;
+  }
 };
 
 // ASCII case folded: names a case-insensitive folder takes for one.
@@ -250,99 +330,90 @@ std::vector<bool> namesTakenBefore(const std::vector<std::string>& outPaths) {
   return taken;
 }
 
-// How many workers the run's descriptors allow beside what one-file-at-a-time conversion
-// and the waiting outputs keep.
-size_t workersFor(int jobs) {
+// How many workers a run of `files` files takes for `jobs`: no more than the files, nor than
+// the descriptors allow.
+size_t workersFor(int jobs, size_t files) {
   if (jobs <= 1) return 0;
-  const long room = openFileLimit() - 32;
-  const long perWorker = kDescriptorsPerWorker + static_cast<long>(kFilesAheadPerWorker);
-  const long byDescriptors = room > 0 ? room / (2 * perWorker) : 0;
-  return std::min({static_cast<size_t>(std::max(jobs, 0)), kMostWorkers,
-                   static_cast<size_t>(byDescriptors)});
-}
-
-// True for a file converted in its turn with no worker beside it: a large input, whose
-// memory is then the run's alone, and one whose temporary or working name an entry holds
-// already (a leftover, or a link planted there), which is removed first: on Windows that
-// fails while a worker reads the file under another name.
-bool needsTheRunAlone(const std::string& inPath, const std::string& outPath,
-                      const OutputSide& placer) {
-  uint64_t size = 0;
-  FileIdentity taken;
-  const std::string temporary = temporaryPathFor(outPath);
-  const std::string working = workingPathFor(outPath);
-  return !fileSizeOf(inPath, size) || size > kLargestInputAhead ||
-         (placer.mayHold(temporary) && identityOfEntry(temporary, taken)) ||
-         (placer.mayHold(working) && identityOfEntry(working, taken));
+  return std::min({static_cast<size_t>(jobs), files, static_cast<size_t>(mostFilesAtOnce())});
 }
 
 // In its turn: a file converted ahead whose reads held is told and handed on; any other file
-// is converted now from the real state. Returns the count of outputs placed meanwhile.
+// is converted now from the real state `scan`, with no worker beside it where the rule says
+// so of the facts its worker found, or of those found now when no worker took it. Returns
+// the count of outputs placed meanwhile.
 int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
-                  const std::string& outPath, AheadConversions& conversions, Run& run) {
-  if (ahead && !ahead->givenUp && freshStartHolds(*ahead->scan, run.scan)) {
-    run.messages.replay(ahead->kept->messages().takeCaptured());
-    passOn(run.scan, *ahead->scan);
-    const int placed = ahead->kept->handOnTo(run.outputs.placer);
-    return placed + run.outputs.placer.settle();
+                  const std::string& outPath, bool namesTakenBefore,
+                  AheadConversions& conversions, ScanContext& scan, RunOutputs& outputs) {
+  if (ahead && !ahead->givenUp && freshStartHolds(*ahead->scan, scan)) {
+    outputs.placer.messages().replay(ahead->kept->messages().takeCaptured());
+    passOn(scan, *ahead->scan);
+    const int placed = ahead->kept->handOnTo(outputs.placer);
+    return placed + outputs.placer.settle();
   }
-  if (ahead) {
-    ahead->kept.reset();  // its files go before the names are used again
-    ++convertedTwice;
-  }
-  if (!conversions.running() || !needsTheRunAlone(inPath, outPath, run.outputs.placer))
-    return processFdcFile(run.scan, inPath, outPath, run.outputs);
+  if (ahead) ahead->kept.reset();  // its files go before the names are used again
+  if (!conversions.running() ||
+      turnFor(ahead ? ahead->facts
+                    : aheadFactsOf(inPath, outPath, namesTakenBefore,
+                                   &outputs.placer.entries())) !=
+          Turn::InTurnAlone)
+    return processFdcFile(scan, inPath, outPath, outputs);
   conversions.pause();
   struct Resume {
     AheadConversions& conversions;
     ~Resume() { conversions.resume(); }
   } resume{conversions};
-  return processFdcFile(run.scan, inPath, outPath, run.outputs);
+  return processFdcFile(scan, inPath, outPath, outputs);
 }
 
 }  // namespace
 
-long filesConvertedTwice() { return convertedTwice; }
+int mostFilesAtOnce() {
+  // Beside what one-file-at-a-time conversion and the waiting outputs keep.
+  const long room = openFileLimit() - 32;
+  const long perWorker = kDescriptorsPerWorker + static_cast<long>(kFilesAheadPerWorker);
+  const long byDescriptors = room > 0 ? room / (2 * perWorker) : 0;
+  return static_cast<int>(std::min(byDescriptors, static_cast<long>(kMaxJobs)));
+}
+
+int aheadInputMiB() { return static_cast<int>(kAheadInputBytes >> 20); }
 
 int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
-                      const std::string& dirOut, Run& run) {
+                      const std::string& dirOut, int jobs, ScanContext& scan,
+                      ReportFile& report, RunOutputs& outputs) {
   std::vector<std::string> inPaths, outPaths;
   for (const std::string& name : names) {
     inPaths.push_back(joinPath(dirIn, name));
     outPaths.push_back(joinPath(dirOut, name));
   }
   // Where the run holds the output folder, what it held tells which names need a look.
-  if (leftoversRemovable(CreatedIn::OutputFolder)) run.outputs.placer.takeEntries(dirOut, names);
-  const size_t workers = workersFor(run.jobs);
-  // One job: every file in its turn, as the only way there is.
-  const std::vector<bool> inTurnOnly =
-      workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), true);
+  if (leftoversRemovable(CreatedIn::OutputFolder)) outputs.placer.takeEntries(dirOut, names);
+  const size_t workers = workersFor(jobs, names.size());
+  // One job: every file in its turn, as the only way there is; no name is looked at twice.
+  const std::vector<bool> takenBefore =
+      workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), false);
   if (workers > 0) giveBackLargeBlocks();
   // Several threads sync as many files as are converted at once, and several with one job.
-  run.outputs.placer.syncWith(workers > 0 ? static_cast<unsigned>(std::min(workers, kMostSyncs))
-                                          : kSyncsWithOneJob);
-  run.outputs.placer.keepDescriptors(
+  outputs.placer.syncWith(workers > 0 ? static_cast<unsigned>(std::min(workers, kMostSyncs))
+                                      : kSyncsWithOneJob);
+  outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
-  AheadConversions ahead(run.scan, inPaths, outPaths, run.outputs.placer.entries(), workers);
+  memoryShort = false;
+  AheadConversions ahead(scan, inPaths, outPaths, takenBefore, outputs.placer.entries(), workers,
+                         outputs.placer.messages().followed());
+  const MemoryForTheScan memoryForTheScan(ahead);
   const size_t filesAhead = ahead.running() ? workers * kFilesAheadPerWorker : 0;
   int updated = 0;
   size_t considered = 1;  // the first file is converted in its turn
   for (size_t i = 0; i < names.size(); ++i) {
     stopIfInterrupted();
-    run.report.open(dirIn, run.outputs.placer);
-    run.messages.print(MessageId::Analysing, {kToolName, names[i]});
-    // Files ahead are taken once the report has its working name. One read or written
-    // through a symbolic link reads what the files before it placed; one with several names
-    // may be one of theirs, which on Windows cannot be replaced while it is read.
-    for (; considered < names.size() && considered <= i + filesAhead; ++considered) {
-      uint64_t size = 0;
-      if (inTurnOnly[considered] || isLinkOrHasSeveralNames(inPaths[considered], &size) ||
-          (run.outputs.placer.mayHold(outPaths[considered]) &&
-           isLinkOrHasSeveralNames(outPaths[considered])))
-        continue;
-      ahead.queue(considered, size);
-    }
-    updated += convertInTurn(ahead.take(i), inPaths[i], outPaths[i], ahead, run);
+    report.open(dirIn, outputs.placer);
+    outputs.placer.messages().print(MessageId::Analysing, {kToolName, names[i]});
+    // Files ahead are handed to the workers once the report has its working name; a worker
+    // takes one only where the rule lets it (output/ahead_rule.h).
+    for (; considered < names.size() && considered <= i + filesAhead; ++considered)
+      ahead.queue(considered);
+    updated += convertInTurn(ahead.take(i), inPaths[i], outPaths[i], takenBefore[i], ahead,
+                             scan, outputs);
   }
   return updated;
 }

@@ -2,8 +2,9 @@
 // being converted: it shows and places nothing. Its messages are captured, its finished
 // output is kept open under its temporary or working name, and whatever would make the file
 // depend on the run's placer or on the files around it (descriptors run out, a waiting output
-// to let go, an input larger than its share of memory, a name of its own already taken by an
-// entry) gives the file up, to be converted in its turn.
+// to let go, an input grown past its share of memory since its worker took it) gives the file
+// up, to be converted in its turn. Which files may be converted ahead at all is the rule of
+// output/ahead_rule.h, which the worker asks before it takes a file.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,8 @@ class KeptOutput : public OutputSide {
 
   // `inPath` is the input of the file; one found larger than `mostInputBytes` (the memory set
   // aside for it) is given up. `entries` are the run's, what its output folder held.
-  KeptOutput(const std::string& inPath, uint64_t mostInputBytes, const FolderEntries& entries);
+  KeptOutput(const std::string& inPath, uint64_t mostInputBytes,
+             const FolderEntries* entries = nullptr);
   // A kept output that was never handed on is discarded.
   ~KeptOutput() override { discard(); }
   KeptOutput(const KeptOutput&) = delete;
@@ -39,7 +41,9 @@ class KeptOutput : public OutputSide {
   int settle() override { return 0; }
   void placeWaitingOutputs() override { throw ConvertInTurn(); }
   bool holds(const std::string&) const override { return false; }
-  bool mayHold(const std::string& path) const override { return entries_.mayHold(path); }
+  bool mayHold(const std::string& path) const override {
+    return entries_ == nullptr || entries_->mayHold(path);
+  }
 
   // In the file's turn: the kept output goes to the run's placer; returns what its
   // hand-over returns (0 when the file left no output to place).
@@ -49,7 +53,7 @@ class KeptOutput : public OutputSide {
   void discard();
 
  private:
-  const FolderEntries& entries_;
+  const FolderEntries* entries_;  // null: nothing known, every name may be there
   ReportFile noReport_;  // never opened: the run's report takes the captured copy
   MessageQueue messages_;
   std::string inPath_;

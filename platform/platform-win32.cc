@@ -46,7 +46,14 @@ FILE* openExclusive(const char* path, const char* mode) {
   const int fd = _sopen(path, flags, _SH_DENYRW, _S_IREAD | _S_IWRITE);
   if (fd < 0) return nullptr;
   FILE* file = _fdopen(fd, streamMode.c_str());
-  if (file == nullptr) _close(fd);
+  if (file == nullptr) {
+    // No memory for the stream: the file just created new goes again, so nothing is left
+    // behind (a file open without sharing can only be deleted once it is closed).
+    const int error = errno;
+    _close(fd);
+    std::remove(path);
+    errno = error;
+  }
   return file;
 }
 
@@ -154,7 +161,7 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
                                      winSyncFolder};
 // Global by design: every file call of the tool goes through these, so that a test can put
 // a failing call in the place of any one of them.
-FileHooks fileHooks = platformFileHooks;
+FileHooks FileHooksSetting::hooks_ = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   std::vector<std::string> names;
@@ -201,7 +208,22 @@ const char kOutputFileMode[] = "wx";
 
 void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
 
+long long monotonicMilliseconds() { return static_cast<long long>(GetTickCount64()); }
+
+// Who may change a folder's entries is told by its access list, which is not read here: the
+// files the tool creates lie beside their outputs, opened without sharing (no other program
+// can open, empty, move or delete them while the run holds them).
+bool othersMayReplaceEntries(const std::string&) { return false; }
+
+bool makeOwnFolder(char*) { return false; }
+
+void removeFolderAtOnce(const char* path) { RemoveDirectoryA(path); }
+
+// A thread's stack is reserved address space, committed as it is used: nothing to limit.
+void limitThreadStacks() {}
+
 const bool kTemporaryFileIsOutputText = false;
+const bool kOpenFileBlocksItsOtherNames = true;
 
 // Runs take turns through the files themselves: created files are opened without sharing,
 // so a leftover that can be removed is no other run's open file.
@@ -215,6 +237,26 @@ FolderLocks lockFolders(const std::string&, const std::string&,
 void unlockFolders(FolderLocks&) {}
 
 // Folder permissions are not read: a folder's read-only attribute does not keep files out.
+std::string installFolderWithoutSetting() {
+  // The path as the ANSI functions take it, grown until it fits; empty when the system
+  // cannot tell, which leaves the catalogue folder where the setting's absence puts it.
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= 32768) return std::string();
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string folderAbsence(const std::string& dir) { return folderProblem(dir, false); }
+
 std::string folderProblem(const std::string& dir, bool) {
   const DWORD attributes = GetFileAttributesA(dir.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -227,6 +269,12 @@ std::string folderProblem(const std::string& dir, bool) {
 }
 
 const bool kWindowsHelp = true;
+
+// No progress line on Windows: a console redraws a line differently, and the tool is run
+// there mostly by scripts; standard error holds diagnostics only.
+bool standardErrorShowsProgress() { return false; }
+int standardErrorColumns() { return 0; }
+void noteProgressLineDrawn(bool) {}
 
 int exitStatusFor(int count) {
   // A Windows exit code has 32 bits: the full count, and -1 after a rejected version.
@@ -328,11 +376,6 @@ bool fileSizeOf(const std::string& path, uint64_t& size) {
 bool hasSeveralNames(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
   return fileIdentity(path, info, FILE_FLAG_OPEN_REPARSE_POINT) && info.nNumberOfLinks > 1;
-}
-
-bool isLinkOrHasSeveralNames(const std::string& path, uint64_t* size) {
-  if (size != nullptr && !fileSizeOf(path, *size)) *size = UINT64_MAX;
-  return isSymbolicLink(path) || hasSeveralNames(path);
 }
 
 void noteBrokenOutput() {

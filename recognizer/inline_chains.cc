@@ -61,7 +61,8 @@ void beginChain(ScanContext& ctx, const std::string& name, bool announce, Output
   const int32_t id = decimalValue(ctx.chainBranchId.value_or(std::string()));
   appendElement(ctx.transitionList, ModelElement{ElementKind::None, name, id});
   ++ctx.transitionCount;
-  if (announce) {
+  // The notice is no failure: "--quiet" keeps it off the message output.
+  if (announce && !onlyFailuresShown) {
     std::string notice = "ENQUEUE ... [";
     notice += name;
     notice += "]!\n";

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "output/message_queue.h"
 #include "platform/platform.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/output_assembly.h"
@@ -81,7 +82,11 @@ int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& 
   const bool outputMayExist = placer.mayHold(outPath);
   // Through a link, the input or the existing output may be an output of this run that still
   // waits: it is read as it is once placed, as it would be had each file been placed in turn.
-  if (isSymbolicLink(inPath) || (outputMayExist && isSymbolicLink(outPath)))
+  // Where an open file blocks its other names, one whose input or output has several names
+  // (maybe a waiting output's) waits too, or the move of that output would fail.
+  if (isSymbolicLink(inPath) || (outputMayExist && isSymbolicLink(outPath)) ||
+      (kOpenFileBlocksItsOtherNames &&
+       (hasSeveralNames(inPath) || (outputMayExist && hasSeveralNames(outPath)))))
     placer.placeWaitingOutputs();
   // The input is never written: an output that is the input itself is refused unread.
   if (outputMayExist && sameFile(inPath, outPath)) {
@@ -122,9 +127,4 @@ int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::strin
                    OutputSide& side, OutputMemory& memory) {
   const int placed = rewriteFile(ctx, inPath, outPath, side, memory);
   return placed + side.settle();
-}
-
-int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
-                   RunOutputs& outputs) {
-  return processFdcFile(ctx, inPath, outPath, outputs.placer, outputs.memory);
 }
