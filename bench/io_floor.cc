@@ -6,16 +6,26 @@
 //              section's records go), the spill removed, one fdatasync of that file, a rename.
 // As the durable copy does, every file is written first and then each is synced, which lets
 // the disk take many small files at once; then come the renames and one sync of the folder.
+//   placing W T G  what placing many small files costs under the tool's rules and nothing
+//              else: W writers each read an input and write it to a new file, its write-back
+//              started; one placing thread takes them in groups of up to G, syncs the files
+//              of a group on T threads, renames them and syncs the folder after each group;
+//              at most 64 files wait for it, as in the tool.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,19 +119,140 @@ void twoPass(const std::string& in, const std::string& work) {
   if (unlink(spillPath.c_str()) != 0) fail(spillPath);
 }
 
+std::vector<std::string> sortedNames(const char* dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void syncFolder(const std::string& out) {
+  const int dir = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) fail(out);
+  close(dir);
+}
+
+// The placing shape: file i written by writer i % writers, placed in order by one thread in
+// groups, the files of a group synced on `syncers` threads (the placing thread among them).
+class Placing {
+ public:
+  static constexpr size_t kMostWaiting = 64;
+
+  Placing(const std::string& in, const std::string& out, std::vector<std::string> names,
+          unsigned writers, unsigned syncers, size_t group)
+      : in_(in), out_(out), names_(std::move(names)), fds_(names_.size(), -1),
+        group_(std::max<size_t>(group, 1)), helpers_(std::max(syncers, 1u) - 1) {
+    std::vector<std::thread> threads;
+    writers = std::max(writers, 1u);
+    for (unsigned w = 0; w < writers; ++w) threads.emplace_back(&Placing::write, this, w, writers);
+    for (size_t h = 0; h < helpers_; ++h) threads.emplace_back(&Placing::help, this);
+    place();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+
+ private:
+  std::string work(size_t i) const { return out_ + "/" + names_[i] + "~"; }
+
+  void write(size_t first, size_t step) {
+    for (size_t i = first; i < names_.size(); i += step) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return i < placed_ + kMostWaiting; });
+      }
+      const int fd = createNew(work(i));
+      pour(in_ + "/" + names_[i], fd, work(i), kWriteSize);
+      sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      std::lock_guard<std::mutex> lock(mutex_);
+      fds_[i] = fd;
+      while (written_ < names_.size() && fds_[written_] >= 0) ++written_;
+      changed_.notify_all();
+    }
+  }
+
+  void syncSome() {
+    for (size_t i = next_++; i < to_; i = next_++)
+      if (fdatasync(fds_[i]) != 0 || close(fds_[i]) != 0) fail(work(i));
+  }
+
+  void help() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (uint64_t seen = 0;; seen = serial_) {
+      changed_.wait(lock, [&] { return stopping_ || serial_ != seen; });
+      if (stopping_) return;
+      lock.unlock();
+      syncSome();
+      lock.lock();
+      if (--busy_ == 0) changed_.notify_all();
+    }
+  }
+
+  // Each group: gathered for up to 3 ms, synced, renamed, then the folder synced.
+  void place() {
+    for (size_t from = 0; from < names_.size();) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return written_ > from; });
+      changed_.wait_for(lock, std::chrono::milliseconds(3),
+                        [&] { return written_ >= std::min(names_.size(), from + group_); });
+      to_ = std::min(written_, from + group_);
+      next_ = from;
+      busy_ = helpers_;
+      ++serial_;
+      changed_.notify_all();
+      lock.unlock();
+      syncSome();
+      lock.lock();
+      changed_.wait(lock, [&] { return busy_ == 0; });
+      lock.unlock();
+      for (size_t i = from; i < to_; ++i)
+        if (std::rename(work(i).c_str(), (out_ + "/" + names_[i]).c_str()) != 0) fail(names_[i]);
+      syncFolder(out_);
+      lock.lock();
+      from = to_;
+      placed_ = from;
+      changed_.notify_all();
+    }
+  }
+
+  const std::string in_, out_;
+  const std::vector<std::string> names_;
+  std::vector<int> fds_;  // under mutex_ while written; the group's read by its syncers
+  const size_t group_;
+  const size_t helpers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t written_ = 0;  // files before it are all written
+  size_t placed_ = 0;   // files before it are all placed
+  size_t to_ = 0;       // the end of the group being synced
+  std::atomic<size_t> next_{0};
+  uint64_t serial_ = 0;
+  size_t busy_ = 0;
+  bool stopping_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[1], "stream") != 0 && std::strcmp(argv[1], "two-pass") != 0)) {
-    std::fputs("usage: io-floor stream|two-pass DIR_IN DIR_OUT\n", stderr);
+  const bool placing = argc == 7 && std::strcmp(argv[1], "placing") == 0;
+  if (!placing && (argc != 4 || (std::strcmp(argv[1], "stream") != 0 &&
+                                 std::strcmp(argv[1], "two-pass") != 0))) {
+    std::fputs("usage: io-floor stream|two-pass DIR_IN DIR_OUT\n"
+               "       io-floor placing WRITERS SYNCERS GROUP DIR_IN DIR_OUT\n", stderr);
     return 2;
   }
+  if (placing) {
+    Placing(argv[5], argv[6], sortedNames(argv[5]), std::atoi(argv[2]), std::atoi(argv[3]),
+            std::atoi(argv[4]));
+    return 0;
+  }
   const bool two = std::strcmp(argv[1], "two-pass") == 0;
-  namespace fs = std::filesystem;
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(argv[2]))
-    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
+  const std::vector<std::string> names = sortedNames(argv[2]);
   const std::string in = argv[2];
   const std::string out = argv[3];
   const auto workPath = [&](const std::string& name) { return out + "/" + name + "~"; };
@@ -134,8 +265,6 @@ int main(int argc, char** argv) {
   for (const std::string& name : names) syncFile(workPath(name));
   for (const std::string& name : names)
     if (std::rename(workPath(name).c_str(), (out + "/" + name).c_str()) != 0) fail(name);
-  const int dir = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || fsync(dir) != 0) fail(out);
-  close(dir);
+  syncFolder(out);
   return 0;
 }

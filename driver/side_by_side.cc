@@ -31,8 +31,9 @@ constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
 constexpr long kDescriptorsPerWorker = 4;
 constexpr size_t kFilesAheadPerWorker = 2;
 // Threads that sync the outputs of a group at once: the disk takes eight small syncs at once
-// in far less time than four pairs.
+// in far less time than four pairs; with one job, four (the scan's outputs come slower).
 constexpr size_t kMostSyncs = 8;
+constexpr unsigned kSyncsWithOneJob = 4;
 // A worker keeps its buffers from file to file (mapping and unmapping them for each file
 // makes every thread wait for the process's memory map), unless a file made them large:
 // after an input above this size they go back to the system.
@@ -65,8 +66,10 @@ class AheadConversions {
   // `keepEvents`: the run's queue has followers, who hear in each file's turn what it showed.
   AheadConversions(const ScanContext& run, const std::vector<std::string>& inPaths,
                    const std::vector<std::string>& outPaths,
-                   const std::vector<bool>& namesTakenBefore, size_t workers, bool keepEvents)
+                   const std::vector<bool>& namesTakenBefore, const FolderEntries& entries,
+                   size_t workers, bool keepEvents)
       : keepEvents_(keepEvents),
+        entries_(entries),
         dialect_(run.dialect),
         version_(run.generatorVersion),
         handlers_(run.handlers),
@@ -137,11 +140,17 @@ class AheadConversions {
       files_.erase(found);
       return nullptr;
     }
-    // Looked at now and then: an interrupt cannot wake a waiting thread itself.
+    // Looked at now and then: an interrupt cannot wake a waiting thread itself. Only the end
+    // of this file wakes it.
+    awaited_ = index;
     while (file.stage != AheadFile::Stage::Done)
       if (!converted_.wait_for(lock, std::chrono::milliseconds(20),
                                [&file] { return file.stage == AheadFile::Stage::Done; }))
-        if (interruptRequested()) throw RunInterrupted();
+        if (interruptRequested()) {
+          awaited_ = kNoFile;
+          throw RunInterrupted();
+        }
+    awaited_ = kNoFile;
     std::unique_ptr<AheadFile> result = std::move(found->second);
     files_.erase(found);
     return result;
@@ -171,7 +180,8 @@ class AheadConversions {
       lock.unlock();
       bool outOfMemory = false;
       try {
-        file.facts = aheadFactsOf(inPaths_[index], outPaths_[index], namesTakenBefore_[index]);
+        file.facts = aheadFactsOf(inPaths_[index], outPaths_[index], namesTakenBefore_[index],
+                                  &entries_);
       } catch (const std::bad_alloc&) {
         outOfMemory = true;  // facts unknown: the file's turn converts it alone
       }
@@ -188,7 +198,8 @@ class AheadConversions {
       budgetFreed_.notify_all();
       file.stage = AheadFile::Stage::Done;
       --converting_;
-      converted_.notify_all();
+      // The scan waits for one file, or, paused, for every conversion to end.
+      if (index == awaited_ || (paused_ && converting_ == 0)) converted_.notify_all();
       // Memory ran short: this worker ends, giving back its buffers to the file whose turn
       // it is, and the run goes on with fewer workers.
       if (outOfMemory || memoryShort) return;
@@ -206,7 +217,7 @@ class AheadConversions {
       file.scan->dialect = dialect_;
       file.scan->generatorVersion = version_;
       file.scan->handlers = handlers_;
-      file.kept = std::make_unique<KeptOutput>(inPaths_[index], file.facts.inputSize);
+      file.kept = std::make_unique<KeptOutput>(inPaths_[index], file.facts.inputSize, &entries_);
       if (keepEvents_) file.kept->messages().keepShownEvents();
       processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
       if (file.facts.inputSize > kLargestInputKeepingBuffers) memory.reset();
@@ -246,12 +257,15 @@ class AheadConversions {
   }
 
   const bool keepEvents_;
+  const FolderEntries& entries_;
   const MarkerDialect dialect_;
   const std::string version_;
   const StateHandlers* const handlers_;
   const std::vector<std::string>& inPaths_;
   const std::vector<std::string>& outPaths_;
   const std::vector<bool>& namesTakenBefore_;
+  static constexpr size_t kNoFile = SIZE_MAX;
+  size_t awaited_ = kNoFile;  // the file whose end the scan waits for
 
   std::mutex mutex_;
   std::condition_variable queued_;
@@ -338,7 +352,9 @@ int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
   }
   if (ahead) ahead->kept.reset();  // its files go before the names are used again
   if (!conversions.running() ||
-      turnFor(ahead ? ahead->facts : aheadFactsOf(inPath, outPath, namesTakenBefore)) !=
+      turnFor(ahead ? ahead->facts
+                    : aheadFactsOf(inPath, outPath, namesTakenBefore,
+                                   &outputs.placer.entries())) !=
           Turn::InTurnAlone)
     return processFdcFile(scan, inPath, outPath, outputs);
   conversions.pause();
@@ -369,18 +385,20 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
     inPaths.push_back(joinPath(dirIn, name));
     outPaths.push_back(joinPath(dirOut, name));
   }
+  // Where the run holds the output folder, what it held tells which names need a look.
+  if (leftoversRemovable(CreatedIn::OutputFolder)) outputs.placer.takeEntries(dirOut, names);
   const size_t workers = workersFor(jobs, names.size());
   // One job: every file in its turn, as the only way there is; no name is looked at twice.
   const std::vector<bool> takenBefore =
       workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), false);
   if (workers > 0) giveBackLargeBlocks();
-  // Several threads sync as many files as are converted at once.
-  if (workers > 0)
-    outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
+  // Several threads sync as many files as are converted at once, and several with one job.
+  outputs.placer.syncWith(workers > 0 ? static_cast<unsigned>(std::min(workers, kMostSyncs))
+                                      : kSyncsWithOneJob);
   outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
   memoryShort = false;
-  AheadConversions ahead(scan, inPaths, outPaths, takenBefore, workers,
+  AheadConversions ahead(scan, inPaths, outPaths, takenBefore, outputs.placer.entries(), workers,
                          outputs.placer.messages().followed());
   const MemoryForTheScan memoryForTheScan(ahead);
   const size_t filesAhead = ahead.running() ? workers * kFilesAheadPerWorker : 0;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "output/folder_entries.h"
+
 // What the rule looks at, of one file of the run.
 struct AheadFacts {
   // Its temporary or working name is that of a file before it (inputs whose names differ
@@ -41,6 +43,7 @@ inline constexpr uint64_t kLargestInputAhead = uint64_t{4} << 20;
 Turn turnFor(const AheadFacts& facts);
 
 // The facts of the file converted from `inPath` into `outPath`, as the file system has them
-// now; `namesOfAFileBefore` comes from the run's list of files.
+// now; `namesOfAFileBefore` comes from the run's list of files. `entries`, where given, is
+// what the output folder held when the run began: names no entry had are not looked at.
 AheadFacts aheadFactsOf(const std::string& inPath, const std::string& outPath,
-                        bool namesOfAFileBefore);
+                        bool namesOfAFileBefore, const FolderEntries* entries = nullptr);

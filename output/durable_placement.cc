@@ -25,6 +25,8 @@ constexpr uint64_t kGroupSize = 32;
 // the waiting outputs for the next group to gather meanwhile.
 constexpr uint64_t kGroupSizeSyncedTogether = 48;
 constexpr std::chrono::milliseconds kGroupWait{3};
+// A helper is woken for each this many outputs of a group beyond the placing thread's own.
+constexpr uint64_t kOutputsPerSyncThread = 4;
 
 // What the run may keep waiting before the scan waits for the placing thread, besides the
 // count of files (DurablePlacer::kMaxWaitingFiles). Each waiting output holds a file
@@ -94,16 +96,22 @@ void DurablePlacer::syncFolders(uint64_t from, uint64_t to) {
 
 // The outputs of a group synced and closed, by the placing thread and the helpers the run
 // allows: a disk takes several syncs at once far better than one after the other. Each
-// output is synced by one thread, which alone writes its job's verdict.
+// output is synced by one thread, which alone writes its job's verdict. A small group wakes
+// fewer helpers, so that threads with little to do do not queue for the group's lock.
 void DurablePlacer::syncGroup(uint64_t from, uint64_t to) {
+  const size_t wanted =
+      std::min(helpers_.size(), static_cast<size_t>((to - from) / kOutputsPerSyncThread));
   {
     std::lock_guard<std::mutex> lock(groupMutex_);
     group_ = SyncedGroup{from, to};
     groupNext_ = from;
-    helpersBusy_ = helpers_.size();
+    helpersBusy_ = wanted;
+    helpersWanted_ = wanted;
     ++groupSerial_;
   }
-  groupReady_.notify_all();
+  // All are told, and those the group does not want wait again: a wake-up aimed at one of
+  // several waiting threads may be lost by the system's library.
+  if (wanted != 0) groupReady_.notify_all();
   syncSomeOfGroup();
   std::unique_lock<std::mutex> lock(groupMutex_);
   groupDone_.wait(lock, [this] { return helpersBusy_ == 0; });
@@ -114,14 +122,17 @@ void DurablePlacer::syncSomeOfGroup() {
   for (uint64_t i = groupNext_++; i < group.to; i = groupNext_++) syncHeld(ring_[i % kRingSize]);
 }
 
-// A helper waits for each group after `seen`, syncs what it can take of it, and tells when it
-// is done.
+// A helper waits for a group after `seen` that wants one more helper, syncs what it can take
+// of it, and tells when it is done.
 void DurablePlacer::helpSync(uint64_t seen) {
   keepInterruptsFromThisThread();
   std::unique_lock<std::mutex> lock(groupMutex_);
   for (;; seen = groupSerial_) {
-    groupReady_.wait(lock, [&] { return helpersStop_ || groupSerial_ != seen; });
+    groupReady_.wait(lock, [&] {
+      return helpersStop_ || (groupSerial_ != seen && helpersWanted_ != 0);
+    });
     if (helpersStop_) return;
+    --helpersWanted_;
     lock.unlock();
     syncSomeOfGroup();
     lock.lock();
@@ -151,11 +162,10 @@ void DurablePlacer::stopHelpers() {
   helpers_.clear();
 }
 
-// Each group: the writing of every output of it started first, so the disk takes them
-// together, then each synced, then each moved into place, then their folder synced. The
-// renames keep the order in which the outputs were handed over.
+// Each group (the writing of every output of it started when it was handed over, so the
+// disk takes them together): each synced, then each moved into place, then their folder
+// synced. The renames keep the order in which the outputs were handed over.
 void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
-  for (uint64_t i = from; i < to; ++i) startWriteback(ring_[i % kRingSize].file);
   syncGroup(from, to);
   for (uint64_t i = from; i < to; ++i) {
     PlacementJob& job = ring_[i % kRingSize];
@@ -193,7 +203,7 @@ void DurablePlacer::discardJobs(uint64_t from, uint64_t to) {
 
 void DurablePlacer::placeUntilStopped() {
   keepInterruptsFromThisThread();
-  const uint64_t gathered = syncThreads_ > 1 ? kGroupSizeSyncedTogether : kGroupSize;
+  const uint64_t gathered = gathered_;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     jobsSubmitted_.wait(lock, [this] { return stopping_ || finished_ != submitted_; });
@@ -223,6 +233,7 @@ void DurablePlacer::placeUntilStopped() {
 void DurablePlacer::startThread() {
   stopping_ = false;
   abandoning_ = false;
+  gathered_ = syncThreads_ > 1 ? kGroupSizeSyncedTogether : kGroupSize;
   startHelpers();
   try {
     thread_ = std::thread(&DurablePlacer::placeUntilStopped, this);
@@ -332,12 +343,16 @@ int DurablePlacer::handOver(FILE* file, const std::string& from, const std::stri
   }
   waitingBytes_ += size;
   job.file = file;
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++submitted_;
+    // The placing thread waits for a first output, or for its group to fill: it is woken
+    // then only, not at every output.
+    wake = submitted_ - finished_ == 1 || submitted_ - finished_ >= gathered_;
   }
   if (thread_.joinable()) {
-    jobsSubmitted_.notify_one();
+    if (wake) jobsSubmitted_.notify_one();
   } else {
     // No thread could be started: the output is placed here and now, as one group.
     placeGroup(submitted_ - 1, submitted_);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/folder_entries.h"
 #include "output/message_queue.h"
 #include "platform/platform.h"
 #include "output/output_side.h"
@@ -89,6 +90,16 @@ class DurablePlacer : public OutputSide {
   // ones) places the waiting outputs before it touches that name.
   bool holds(const std::string& path) const override;
 
+  // What the output folder held when the run began (by default nothing is known).
+  bool mayHold(const std::string& path) const override { return entries_.mayHold(path); }
+  const FolderEntries& entries() const { return entries_; }
+
+  // Lists the output folder `dir` for the run's outputs `outNames`; called before the first
+  // file, and only for a folder the run holds locked.
+  void takeEntries(const std::string& dir, const std::vector<std::string>& outNames) {
+    entries_.take(dir, outNames);
+  }
+
   // Opens or creates `path` through `open`. When that fails for lack of file descriptors
   // while outputs wait (they hold one each), every waiting output is placed first and the
   // call is made once more; errno is that of the last call.
@@ -137,6 +148,7 @@ class DurablePlacer : public OutputSide {
   int settleUntil(bool all);
 
   MessageQueue& messages_;
+  FolderEntries entries_;  // made before any thread, only read from then on
   PlacementJob ring_[kRingSize];
 
   // Shared with the placing thread, under `mutex_`.
@@ -148,6 +160,7 @@ class DurablePlacer : public OutputSide {
   bool stopping_ = false;
   bool abandoning_ = false;  // an interrupted run: outputs not yet in a group are discarded
   bool scanWaits_ = false;   // the scan waits for an output to be placed
+  uint64_t gathered_ = 1;    // the outputs a group gathers, set as the thread starts
   std::thread thread_;
 
   // The group being synced, shared by the placing thread and its helpers under
@@ -163,6 +176,7 @@ class DurablePlacer : public OutputSide {
   std::atomic<uint64_t> groupNext_{0};
   uint64_t groupSerial_ = 0;
   size_t helpersBusy_ = 0;
+  size_t helpersWanted_ = 0;  // helpers the group still wakes
   bool helpersStop_ = false;
   std::vector<std::thread> helpers_;
 

@@ -7,8 +7,10 @@
 #include "platform/platform.h"
 #include "output/durable_placement.h"
 
-KeptOutput::KeptOutput(const std::string& inPath, uint64_t mostInputBytes)
-    : messages_(noReport_, MessageQueue::Mode::Capture, kMostCapturedBytes),
+KeptOutput::KeptOutput(const std::string& inPath, uint64_t mostInputBytes,
+                       const FolderEntries* entries)
+    : entries_(entries),
+      messages_(noReport_, MessageQueue::Mode::Capture, kMostCapturedBytes),
       inPath_(inPath),
       mostInputBytes_(mostInputBytes) {}
 
@@ -39,9 +41,6 @@ FILE* KeptOutput::openWithRoom(FILE* (*open)(const std::string& path), const std
 int KeptOutput::handOver(FILE* file, const std::string& from, const std::string& to,
                          uint64_t size) {
   discard();
-  // Its bytes start on their way to the disk now, while the files before it are converted,
-  // so that the sync in its turn finds little left to wait for.
-  startWriteback(file);
   file_ = file;
   from_ = from;
   to_ = to;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "output/folder_entries.h"
 #include "output/message_queue.h"
 #include "output/report_file.h"
 #include "output/output_side.h"
@@ -25,8 +26,9 @@ class KeptOutput : public OutputSide {
   static constexpr size_t kMostCapturedBytes = size_t{64} << 10;
 
   // `inPath` is the input of the file; one found larger than `mostInputBytes` (the memory set
-  // aside for it) is given up.
-  KeptOutput(const std::string& inPath, uint64_t mostInputBytes);
+  // aside for it) is given up. `entries` are the run's, what its output folder held.
+  KeptOutput(const std::string& inPath, uint64_t mostInputBytes,
+             const FolderEntries* entries = nullptr);
   // A kept output that was never handed on is discarded.
   ~KeptOutput() override { discard(); }
   KeptOutput(const KeptOutput&) = delete;
@@ -39,6 +41,9 @@ class KeptOutput : public OutputSide {
   int settle() override { return 0; }
   void placeWaitingOutputs() override { throw ConvertInTurn(); }
   bool holds(const std::string&) const override { return false; }
+  bool mayHold(const std::string& path) const override {
+    return entries_ == nullptr || entries_->mayHold(path);
+  }
 
   // In the file's turn: the kept output goes to the run's placer; returns what its
   // hand-over returns (0 when the file left no output to place).
@@ -48,6 +53,7 @@ class KeptOutput : public OutputSide {
   void discard();
 
  private:
+  const FolderEntries* entries_;  // null: nothing known, every name may be there
   ReportFile noReport_;  // never opened: the run's report takes the captured copy
   MessageQueue messages_;
   std::string inPath_;

@@ -30,6 +30,7 @@ class HandedOnTo : public OutputSide {
   int settle() override { return 0; }
   void placeWaitingOutputs() override {}
   bool holds(const std::string&) const override { return false; }
+  bool mayHold(const std::string&) const override { return true; }
   std::vector<std::string> handed;
 
  private:

@@ -36,4 +36,8 @@ class OutputSide {
 
   // True when a waiting output lies under `path`.
   virtual bool holds(const std::string& path) const = 0;
+
+  // False when no entry can lie under `path`, one of the file's own names in the output
+  // folder, since none had such a name when the run began: it need not be looked up.
+  virtual bool mayHold(const std::string& path) const = 0;
 };

@@ -45,6 +45,13 @@ static_assert(std::atomic<unsigned>::is_always_lock_free &&
 HeldName heldNames[kHeldSlots];
 std::mutex heldMutex;
 
+// Creations are made one at a time: each takes its folder's lock in the system while it finds
+// room for the new inode and entry, and threads that wait for that lock spin on it, so that
+// eight workers creating files in one folder spend more time waiting than creating. Here they
+// wait for one another without using the processor. Global by design: files are created
+// through createNewFile only.
+std::mutex creationMutex;
+
 // Threads that convert files ahead create files while a second interrupt may be removing the
 // held names: a creation under way is let finish before the names are removed (for a second
 // at most: a creation stuck in the file system does not keep the process from ending), and
@@ -167,21 +174,30 @@ bool leftoversRemovable(CreatedIn folder) {
 FILE* createNewFile(const std::string& path, const char* mode, CreatedIn folder) {
   const CreationUnderWay underWay;
   const int slot = prepareHeldName(path);
-  // Whatever has the name goes first where no other run can be at work in the folder: a
-  // leftover of an interrupted run, or a link that someone planted to have the tool write
-  // through it. The exclusive creation then fails rather than follow a link that appeared in
-  // between, or, where the folder is not locked, rather than take another run's name.
   const bool removable = leftoversRemovable(folder);
-  if (removable) removeLeftover(path);
   // Where the name can be no other run's, it is held from before the creation on, so that an
   // end at once that comes as the creation returns still removes the file.
   if (removable) settlePreparedName(slot, true);
   // The run ends at once: nothing more is created.
   FILE* file = nullptr;
-  if (removingHeldNames)
+  if (removingHeldNames) {
     errno = EINTR;
-  else
+  } else {
+    // The exclusive creation tells whether anything has the name. Where no other run can be
+    // at work in the folder, that is a leftover of an interrupted run, or a link that
+    // someone planted to have the tool write through it: it goes, and the creation is made
+    // once more, which fails rather than follow a link that appeared in between. Where the
+    // folder is not locked, the name may be another run's, and the creation fails.
+    const std::lock_guard<std::mutex> oneAtATime(creationMutex);
     file = fileHooks.open(path.c_str(), mode);
+    if (file == nullptr && errno == EEXIST && removable) {
+      fileHooks.remove(path.c_str());
+      if (removingHeldNames)
+        errno = EINTR;
+      else
+        file = fileHooks.open(path.c_str(), mode);
+    }
+  }
   if (removable && file == nullptr) {
     releaseHeldName(path);
   } else if (!removable) {

@@ -40,8 +40,8 @@ int openRegularFile(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  // O_NONBLOCK is the only status flag it was opened with that F_SETFL changes.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
     close(fd);
     errno = kErrorNotRegularFile;
     return -1;
@@ -233,13 +233,31 @@ std::vector<std::string> findFdcFiles(const std::string& dir, std::string& probl
       break;
     }
     if (!endsWithFdc(entry->d_name)) continue;
-    // A folder, or a link to one, is no FDC file.
+    // A folder, or a link to one, is no FDC file: the type the listing gave, looked up only
+    // for a link or where it gave none.
+    const unsigned char type = entry->d_type;
+    if (type == DT_DIR) continue;
     struct stat st;
-    if (stat(joinPath(dir, entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if ((type == DT_LNK || type == DT_UNKNOWN) &&
+        stat(joinPath(dir, entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      continue;
     names.emplace_back(entry->d_name);
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool listFolder(const std::string& dir, std::vector<std::string>& names) {
+  DIR* folder = opendir(dir.c_str());
+  if (folder == nullptr) return false;
+  errno = 0;
+  while (const struct dirent* entry = readdir(folder)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.emplace_back(name);
+  }
+  const bool listed = errno == 0;
+  closedir(folder);
+  return listed;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

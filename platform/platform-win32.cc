@@ -186,6 +186,9 @@ std::vector<std::string> findFdcFiles(const std::string& dir, std::string& probl
   return names;
 }
 
+// Not listed here: a name is looked up where an entry may hold it, always.
+bool listFolder(const std::string&, std::vector<std::string>&) { return false; }
+
 bool sameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION infoA, infoB;
   if (!fileIdentity(a, infoA) || !fileIdentity(b, infoB)) return false;

@@ -23,6 +23,10 @@ bool endsWithFdc(std::string_view name);
 // `problem` gets the system's reason (e.g. "Too many open files"), else it is left empty.
 std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem);
 
+// The names of every entry of `dir` (without "." and ".."), in no order; false when the
+// folder cannot be listed, or where the platform does not list folders for this.
+bool listFolder(const std::string& dir, std::vector<std::string>& names);
+
 // True when both paths exist and name the same file.
 bool sameFile(const std::string& a, const std::string& b);
 

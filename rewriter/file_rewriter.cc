@@ -78,15 +78,18 @@ int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& 
   MessageQueue& messages = placer.messages();
   ctx.messages = &messages;
   ctx.state = ScanState::Header;
+  // Where the output folder had no entry of the output's name, there is nothing to look at.
+  const bool outputMayExist = placer.mayHold(outPath);
   // Through a link, the input or the existing output may be an output of this run that still
   // waits: it is read as it is once placed, as it would be had each file been placed in turn.
   // Where an open file blocks its other names, one whose input or output has several names
   // (maybe a waiting output's) waits too, or the move of that output would fail.
-  if (isSymbolicLink(inPath) || isSymbolicLink(outPath) ||
-      (kOpenFileBlocksItsOtherNames && (hasSeveralNames(inPath) || hasSeveralNames(outPath))))
+  if (isSymbolicLink(inPath) || (outputMayExist && isSymbolicLink(outPath)) ||
+      (kOpenFileBlocksItsOtherNames &&
+       (hasSeveralNames(inPath) || (outputMayExist && hasSeveralNames(outPath)))))
     placer.placeWaitingOutputs();
   // The input is never written: an output that is the input itself is refused unread.
-  if (sameFile(inPath, outPath)) {
+  if (outputMayExist && sameFile(inPath, outPath)) {
     messages.print(MessageId::CannotCreateFile, {kToolName, outPath});
     messages.printFileDiagnostic(outPath, "the input file itself, never written");
     return 0;
@@ -95,10 +98,11 @@ int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& 
   // An output that still waits under this file's temporary or working name (inputs whose
   // names differ only in case share them) is placed before the names are used again.
   if (placer.holds(output.tempPath) || placer.holds(output.workPath)) placer.placeWaitingOutputs();
-  ctx.knownFdNumber = readFdNumber(outPath, placer);
+  ctx.knownFdNumber = outputMayExist ? readFdNumber(outPath, placer) : std::nullopt;
   // A working file that an interrupted run left beside the output is of no use any more;
   // where the folder is not locked, it may be another run's in progress, and stays.
-  if (leftoversRemovable(CreatedIn::OutputFolder)) removeLeftover(output.workPath);
+  if (leftoversRemovable(CreatedIn::OutputFolder) && placer.mayHold(output.workPath))
+    removeLeftover(output.workPath);
   OpenInput input(placer.openWithRoom(openInputFile, inPath));
   if (input.file == nullptr) {
     reportUnreadable(messages, inPath, errno);

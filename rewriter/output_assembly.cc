@@ -206,6 +206,9 @@ int handOverOutput(FileOutput& output) {
     reportPlacementFailure(output, from, done.error);
     return 0;
   }
+  // Its bytes start on their way to the disk now, once for all: while the files before it
+  // are converted or its group gathers, so that its sync finds little left to wait for.
+  startWriteback(done.file);
   const long long size = ftello(done.file);
   FILE* file = done.file;
   done.file = nullptr;  // the placer owns it now, and removes it if it cannot take it
