@@ -27,7 +27,9 @@ for jobs in 1 8; do
   begin_case "fresh-output-folder-jobs-$jobs"
   mkdir in out
   for i in $(seq -w 1 "$files"); do cp "$fixture/Door.fdc" "in/Door$i.fdc"; done
-  HOME=$PWD strace -f -qq -c -o summary "$tool" --jobs "$jobs" in out "$version" \
+  # LeakSanitizer cannot work under ptrace: a sanitized tool is traced without it.
+  HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    strace -f -qq -c -o summary "$tool" --jobs "$jobs" in out "$version" \
     > stdout 2> stderr
   status=$?
   expect_status "$files"
