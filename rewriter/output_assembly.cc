@@ -21,6 +21,7 @@ void discardOutput(OutputStream& out, const std::string& path) {
   if (out.file == nullptr) return;
   abandonOutput(out);
   removeCreatedFile(path, CreatedIn::OutputFolder);
+  rethrowWhatWritingBehindThrew(out);
 }
 
 bool statesAllInline(const ScanContext& ctx) {
@@ -162,6 +163,8 @@ bool startSection(FileOutput& output) {
   output.syncedFrom = 0;
   temp.watch = followTemporaryBytes;
   temp.watchContext = &output;
+  // A big section is written to its temporary file behind the scan.
+  temp.mayWriteBehind = true;
   if (temp.file != nullptr) return true;
   MessageQueue& messages = output.placer.messages();
   messages.print(MessageId::CannotCreateTemporary, {kToolName});
