@@ -122,6 +122,38 @@ else
   echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
 fi
 
+# A full disk met behind the scan: one big section, whose temporary file is written by a
+# thread of its own once it has filled the section memory twice (8 MiB), on a file system
+# of 12 MiB. Its first writes succeed; the disk is full at a write of that thread, and the
+# file gets the same message, the same reason and the same clean-up as when the scan's own
+# write meets it.
+begin_case disk-full-behind-the-scan
+mkdir -p in out
+{ large_section 7 | head -n 7
+  printf '@NODE TYPE=FUNCTION NAME="void _ZOVABehavior"\n'
+  printf "//{{{ZMT state 'Idle'\n@BRANCH MARK=TB ID=1 SUM=0@{\n"
+  printf "//{{{ZMT transition 'go'\n@BRANCH MARK=TB ID=2 SUM=1@{\n"
+  yes '  step(1); // a long action, copied to the output' | head -n 400000
+  printf '}@/BRANCH@@/NODE@\n'; } > in/Big.fdc
+if mount -t tmpfs -o size=12m tarvexcov-full out 2>/dev/null; then
+  previous_text Big.fdc > out/Big.fdc
+  run_tool in out "$version"
+  { run_header in out
+    echo "TarvexCov: analysing Big.fdc"
+    echo "TarvexCov: Unable to create the file out/Big.fdc !"
+    summary 0 1 0 0 1 0 0
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_diagnostics "out/Big.fd_: No space left on device"
+  expect_stdout
+  expect_previous Big.fdc
+  expect_no_working_files in out
+  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
+  umount out
+else
+  echo "note: no small file system can be mounted here; the unit tests fail the writes behind"
+fi
+
 # The final rename fails: folders stand where the output files would go. Door fails when
 # its working file is moved, Lamp when its temporary file is.
 begin_case final-rename-fails
