@@ -128,15 +128,18 @@ for jobs in default -jobs8; do
 done
 
 # Interrupted in the middle of one big section, while its input is read ahead and its
-# temporary file is synced behind the scan (inline STATE records: it would become the output)
-# or spilled (deferred ones): the threads that do so stop with the run, the temporary file is
-# removed, and the previous output and the input stay as they were.
-for mode in inline deferred; do
-  begin_case "sigTERM-in-a-big-$mode-section"
+# temporary file is written and synced behind the scan (inline STATE records: it would
+# become the output) or spilled (deferred ones): the threads that do so stop with the run,
+# the temporary file is removed, and the previous output and the input stay as they were.
+# Also a second signal there, while the thread that writes behind the scan holds buffers:
+# the run ends at once, and the temporary file is gone all the same.
+for mode in inline deferred second-signal; do
+  case $mode in second-signal) name=$mode-in-a-big-section ;; *) name=sigTERM-in-a-big-$mode-section ;; esac
+  begin_case "$name"
   mkdir in out
   {
     large_section 7 | head -n 7
-    [ "$mode" = inline ] && printf '@NODE TYPE=FUNCTION NAME="void _ZOVABehavior"\n'
+    [ "$mode" != deferred ] && printf '@NODE TYPE=FUNCTION NAME="void _ZOVABehavior"\n'
     printf "//{{{ZMT state 'Idle'\n@BRANCH MARK=TB ID=1 SUM=0@{\n"
     printf "//{{{ZMT transition 'go'\n@BRANCH MARK=TB ID=2 SUM=1@{\n"
     yes '  step(1); // a long action, copied to the output' | head -n 2000000
@@ -154,10 +157,11 @@ for mode in inline deferred; do
   kill -STOP "$pid" 2> /dev/null
   [ "$(stat -c %s out/Big.fd_ 2> /dev/null || echo 0)" -ge $((24 << 20)) ] ||
     echo "note: $mode: the run was not caught in the middle of its section"
+  [ "$mode" = second-signal ] && kill -INT "$pid" 2> /dev/null
   kill -TERM "$pid" 2> /dev/null
   kill -CONT "$pid" 2> /dev/null
   wait "$pid" 2> /dev/null; status=$?
-  if [ "$status" = 143 ]; then
+  if [ "$status" = 143 ] || { [ "$mode" = second-signal ] && [ "$status" = 130 ]; }; then
     expect_no_working_files in out
     cmp -s out/Big.fdc previous || fail "the previous output changed"
     [ -e in/tvxcovstat.cov ] && fail "a report was placed"
