@@ -1,27 +1,22 @@
 // The write-behind thread: full buffers in order, one write each, handed back under a lock.
 #include "platform/write_behind.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_io.h"
 #include "platform/platform.h"
 
-namespace {
-std::vector<std::unique_ptr<char[]>> newRing(size_t size) {
-  std::vector<std::unique_ptr<char[]>> ring;
-  for (size_t i = 0; i < WriteBehind::kBuffers; ++i) ring.emplace_back(new char[size]);
-  return ring;
-}
-}  // namespace
-
-WriteBehind::WriteBehind(FILE* file, Buffer own)
-    : file_(file),
-      own_(own),
-      ring_(newRing(std::min(own.size, kBufferSize))) {
-  const size_t size = std::min(own.size, kBufferSize);
-  free_.reserve(kBuffers + 1);
-  for (const std::unique_ptr<char[]>& buffer : ring_) free_.push_back(Buffer{buffer.get(), size});
+WriteBehind::WriteBehind(FILE* file, Buffer own) : file_(file), own_(own) {
+  const bool cut = own.size >= kBuffers * kSmallestBuffer;
+  for (size_t i = 0; i < kBuffers; ++i) {
+    if (cut) {
+      pieces_.push_back(Buffer{own.data + i * (own.size / kBuffers), own.size / kBuffers});
+    } else {
+      allocated_.emplace_back(new char[kSmallestBuffer]);
+      pieces_.push_back(Buffer{allocated_.back().get(), kSmallestBuffer});
+    }
+  }
+  free_.reserve(kBuffers);
   thread_ = std::thread(&WriteBehind::serve, this);
 }
 
@@ -94,7 +89,12 @@ void WriteBehind::serve() {
       error_ = error;
       thrown_ = thrown;
     }
-    free_.push_back(next.buffer);
+    // The whole own buffer, written, gives the pieces the stream fills from now on.
+    if (next.buffer.data == own_.data && next.buffer.size == own_.size) {
+      free_ = pieces_;
+    } else {
+      free_.push_back(next.buffer);
+    }
     changed_.notify_all();
   }
 }

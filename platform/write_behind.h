@@ -1,8 +1,9 @@
 // Writing behind the scan: for a big output, a thread of the stream's own writes each full
 // buffer to the file while the scan fills the next, so that the scan no longer waits for
-// write(2). A small ring of buffers bounds the memory it takes. A write that fails stops the
-// writing; the stream's thread learns of it at its next hand-over or when it waits for the
-// writes, and reports it as it would a failure of its own write.
+// write(2). The ring of buffers is the stream's own buffer cut in a few, so writing behind
+// takes no memory more. A write that fails stops the writing; the stream's thread learns of
+// it at its next hand-over or when it waits for the writes, and reports it as it would a
+// failure of its own write.
 #pragma once
 
 #include <condition_variable>
@@ -22,15 +23,16 @@ class WriteBehind {
     size_t size = 0;
   };
 
-  // The ring: this many buffers of the writer's own, each of the stream's buffer size but at
-  // most kBufferSize, besides the stream's own buffer, which joins them once handed over. So
-  // an output written behind takes at most 3 MiB more (with the run's section memory).
-  static constexpr size_t kBuffers = 3;
-  static constexpr size_t kBufferSize = size_t{1} << 20;
+  // The ring: the stream's own buffer cut in this many, each at least kSmallestBuffer: with
+  // the run's section memory of 4 MiB, four of 1 MiB. A smaller buffer (a test's knob) gets
+  // as many of kSmallestBuffer of the writer's own beside it, 256 KiB in all.
+  static constexpr size_t kBuffers = 4;
+  static constexpr size_t kSmallestBuffer = size_t{64} << 10;
 
-  // Starts a thread that writes to `file` through the file hooks; `own` is the stream's
-  // buffer, given back by ownBuffer() once the writing stops. Throws std::system_error or
-  // std::bad_alloc when no thread or memory can be had (the stream then writes by itself).
+  // Starts a thread that writes to `file` through the file hooks. `own` is the stream's
+  // buffer: handed over whole first, then, once that write is made, in its pieces; given
+  // back by ownBuffer() when the writing stops. Throws std::system_error or std::bad_alloc
+  // when no thread can be had (the stream then writes by itself).
   WriteBehind(FILE* file, Buffer own);
   // Waits for the write under way, drops the buffers still queued and ends the thread.
   ~WriteBehind();
@@ -58,7 +60,8 @@ class WriteBehind {
 
   FILE* const file_;
   const Buffer own_;
-  std::vector<std::unique_ptr<char[]>> ring_;
+  std::vector<std::unique_ptr<char[]>> allocated_;  // for a small own buffer only
+  std::vector<Buffer> pieces_;  // the ring, free once the own buffer's first write is made
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<Queued> queued_;  // oldest first

@@ -139,31 +139,34 @@ TEST(WriteBehind, TheSameBytesAtEveryBufferSizeAndOnlyBigOutputsGetAThread) {
   }
 }
 
-// Each write in turn fails, with each reason: the stream reports what it reports when it
-// writes by itself, and nothing reaches the file after the failed write. (Pieces smaller
-// than the buffer: both streams then make the same writes.)
+// Each write behind in turn fails, with each reason, beside the stream alone failing at
+// the same place among its own writes (its first, a middle one, its last): both report the
+// failure alike, what reached the file before it is the bytes' beginning, and nothing reaches
+// the file after the failed write.
 TEST(WriteBehind, AFailedWriteIsReportedAsTheStreamsOwn) {
   const int reasons[] = {ENOSPC, EIO, EFBIG};
   throwAtFail = false;
-  for (const size_t capacity : {size_t{300}, size_t{4096}}) {
+  for (const size_t capacity : {size_t{300}, size_t{256} << 10}) {
     const std::string bytes = pattern(12 * capacity + 77);
     failAt = 0;
-    const size_t calls = writeAll(bytes, capacity, false, false).writes.size();
-    for (failAt = 1; failAt <= calls; ++failAt) {
-      failWith = reasons[failAt % 3];
-      SCOPED_TRACE("buffer " + std::to_string(capacity) + ", write " + std::to_string(failAt) +
+    const size_t aloneCalls = writeAll(bytes, capacity, false, false).writes.size();
+    const size_t calls = writeAll(bytes, capacity, true, false).writes.size();
+    for (size_t at = 1; at <= calls; ++at) {
+      failWith = reasons[at % 3];
+      SCOPED_TRACE("buffer " + std::to_string(capacity) + ", write " + std::to_string(at) +
                    " of " + std::to_string(calls) + " fails");
+      failAt = at == 1 ? 1 : at == calls ? aloneCalls : aloneCalls / 2;
       const Written alone = writeAll(bytes, capacity, false, false);
+      failAt = at;
       const Written behind = writeAll(bytes, capacity, true, false);
       EXPECT_FALSE(alone.ok);
-      EXPECT_FALSE(behind.ok);
       EXPECT_EQ(alone.error, failWith);
-      EXPECT_EQ(behind.error, failWith);
-      EXPECT_EQ(alone.writes.size(), failAt);
-      EXPECT_EQ(behind.writes.size(), failAt) << "a write after the failed one";
-      EXPECT_TRUE(joined(behind.writes) == joined(alone.writes));
-      EXPECT_GT(callsOnOtherThreads(behind.writes) + (failAt <= kFullBuffersBeforeWritingBehind),
-                0u);
+      EXPECT_EQ(behind.ok, alone.ok);
+      EXPECT_EQ(behind.error, alone.error);
+      EXPECT_EQ(behind.writes.size(), at) << "a write after the failed one";
+      const std::string reached = joined(behind.writes);
+      EXPECT_TRUE(bytes.compare(0, reached.size(), reached) == 0);
+      EXPECT_EQ(callsOnOtherThreads(behind.writes) == 0, at <= kFullBuffersBeforeWritingBehind);
     }
   }
   failAt = 0;
@@ -171,45 +174,47 @@ TEST(WriteBehind, AFailedWriteIsReportedAsTheStreamsOwn) {
 
 // A write that throws (memory that ran out in a hook) ends the stream's work once, on the
 // stream's thread: at a hand-over, at the flush, or once an abandoned stream is closed (its
-// queued writes are made first, as the stream alone would have made them).
+// queued writes are made first, as the stream alone would have made them). The first write
+// behind throws, or the last before the end.
 TEST(WriteBehind, WhatAWriteBehindThrowsReachesTheStreamsThreadOnce) {
   const size_t capacity = 300;
-  const std::string bytes = pattern(12 * capacity);
-  // Pieces of a third of the buffer: eleven full buffers, the twelfth left in the buffer.
-  const size_t calls = bytes.size() / capacity - 1;
+  const std::string bytes = pattern(6 * WriteBehind::kSmallestBuffer);
+  // Writes the bytes in pieces of a third of the buffer, then flushes or abandons the stream.
+  const auto writeAndEnd = [&](bool abandon) {
+    OutputStream out;
+    std::vector<char> buffer(capacity);
+    fileHooks.write = recordWrite;
+    writes.clear();
+    out.file = std::tmpfile();
+    useOwnBuffer(out, buffer.data(), capacity);
+    out.mayWriteBehind = true;
+    struct Closed {  // the stream is closed whichever call throws
+      OutputStream& out;
+      ~Closed() {
+        abandonOutput(out);
+        EXPECT_EQ(out.thrown, nullptr) << "kept after it was thrown";
+        fileHooks = platformFileHooks;
+      }
+    } closed{out};
+    for (size_t at = 0; at < bytes.size(); at += capacity / 3)
+      writeBytes(out, std::string_view(bytes).substr(at, capacity / 3));
+    if (abandon) {
+      abandonOutput(out);
+      rethrowWhatWritingBehindThrew(out);
+    } else {
+      flushOutput(out);
+    }
+  };
   throwAtFail = true;
   for (const bool abandon : {false, true}) {
-    for (const size_t at : {size_t{kFullBuffersBeforeWritingBehind} + 1, calls}) {
+    failAt = 0;
+    writeAndEnd(true);
+    const size_t behindCalls = writes.size();  // the writes made before the end
+    for (const size_t at : {size_t{kFullBuffersBeforeWritingBehind} + 1, behindCalls}) {
       SCOPED_TRACE(std::string(abandon ? "abandoned" : "finished") + ", write " +
                    std::to_string(at) + " throws");
       failAt = at;
-      EXPECT_THROW(
-          {
-            OutputStream out;
-            std::vector<char> buffer(capacity);
-            fileHooks.write = recordWrite;
-            writes.clear();
-            out.file = std::tmpfile();
-            useOwnBuffer(out, buffer.data(), capacity);
-            out.mayWriteBehind = true;
-            struct Closed {  // the stream is closed whichever call throws
-              OutputStream& out;
-              ~Closed() {
-                abandonOutput(out);
-                EXPECT_EQ(out.thrown, nullptr) << "kept after it was thrown";
-                fileHooks = platformFileHooks;
-              }
-            } closed{out};
-            for (size_t at = 0; at < bytes.size(); at += capacity / 3)
-              writeBytes(out, std::string_view(bytes).substr(at, capacity / 3));
-            if (abandon) {
-              abandonOutput(out);
-              rethrowWhatWritingBehindThrew(out);
-            } else {
-              flushOutput(out);
-            }
-          },
-          std::bad_alloc);
+      EXPECT_THROW(writeAndEnd(abandon), std::bad_alloc);
     }
   }
   throwAtFail = false;
