@@ -5,15 +5,15 @@
 
 #include "output/message_output.h"
 #include "driver/run_driver.h"
+#include "driver/run_settings.h"
 #include "driver/strict_status.h"
 #include "driver/translation.h"
 #include "platform/platform.h"
-#include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
 
 int main(int argc, char** argv) {
   int count = -1;
-  readRunOptions();
+  readRunSettings();
   startInterruptWatch();
   Run run;
   try {

@@ -14,6 +14,7 @@
 #include "driver/translation.h"
 #include "driver/version_check.h"
 #include "platform/platform.h"
+#include "recognizer/handler_table.h"
 #include "rewriter/scan_context.h"
 
 namespace {
@@ -156,7 +157,8 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
                                           listingProblem);
     return finishRun(0, run);
   }
-  int updated = convertSideBySide(names, dirIn, dirOut, run);
+  int updated =
+      convertSideBySide(names, dirIn, dirOut, run.jobs, run.scan, run.report, run.outputs);
   // Every output still waiting is placed before the total is told.
   updated += run.outputs.placer.finish();
   return finishRun(updated, run);
@@ -171,7 +173,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   const Arguments args = parseArguments(argc, argv, defaultJobs);
   run.status.strict = args.strict;
   run.jobs = args.jobs;
-  onlyFailuresShown = args.quiet;
+  showOnlyFailures(args.quiet);
   if (answerInfoRequest(args.request, defaultJobs)) return 0;
   // Refused before anything is read, as a wrong count is.
   if (args.request == ArgumentRequest::Refused) return refuseCommandLine(args.refusal, run);
@@ -190,6 +192,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   if (rejectVersion(checkVersion(version.c_str(), dialect), version, run.status)) return -1;
   ctx.generatorVersion = version;
   ctx.dialect = dialect;
+  ctx.handlers = scanHandlers(runOptions.scan);
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
   if (refuseOutputFolder(dirOut, run)) return 0;
   if (run.status.strict) noteUnusableFolders(run.status, dirIn, dirOut);

@@ -4,8 +4,9 @@
 
 #include "output/message_queue.h"
 #include "output/report_file.h"
+#include "driver/run_outputs.h"
 #include "driver/strict_status.h"
-#include "rewriter/file_rewriter.h"
+#include "rewriter/scan_context.h"
 
 // What a run owns: its report, its messages (held back while outputs
 // wait), the outputs' placer and memory, handed down to each file's rewrite, and what its

@@ -7,7 +7,9 @@
 
 // Global by design: the process's standard error, which any step may write to; only tests
 // point it elsewhere.
-FILE* diagnosticOutput = stderr;
+FILE* DiagnosticOutputSetting::output_ = stderr;
+
+void useDiagnosticOutput(FILE* output) { DiagnosticOutputSetting::output_ = output; }
 
 namespace {
 void writeLine(const std::string& line) {

@@ -9,13 +9,21 @@
 
 // Global by design: the translation in force, set once by the translation library at
 // start-up and read by every message wherever it is printed.
-MessageTranslator messageTranslator = nullptr;
+MessageTranslator MessageTranslatorSetting::translator_ = nullptr;
+
+void useMessageTranslator(MessageTranslator translator) {
+  MessageTranslatorSetting::translator_ = translator;
+}
 // Global by design: the process's standard output, which every message reaches from any
 // depth; only tests and the fuzz target point it elsewhere.
-FILE* messageOutput = stdout;
+FILE* MessageOutputSetting::output_ = stdout;
+
+void useMessageOutput(FILE* output) { MessageOutputSetting::output_ = output; }
 // Global by design: set once from the command line, before any thread, and read wherever a
 // message is shown.
-bool onlyFailuresShown = false;
+bool OnlyFailuresSetting::only_ = false;
+
+void showOnlyFailures(bool only) { OnlyFailuresSetting::only_ = only; }
 
 bool shownOnMessageOutput(MessageId id) {
   if (!onlyFailuresShown) return true;

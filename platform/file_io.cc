@@ -180,3 +180,5 @@ void rethrowWhatWritingBehindThrew(OutputStream& out) {
   out.thrown = nullptr;
   if (thrown != nullptr && std::uncaught_exceptions() == 0) std::rethrow_exception(thrown);
 }
+
+FileHooks& changeFileHooks() { return FileHooksSetting::hooks_; }

@@ -181,7 +181,7 @@ const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
                                      posixSyncFolder};
 // Global by design: every file call of the tool goes through these, so that a test can put
 // a failing call in the place of any one of them.
-FileHooks fileHooks = platformFileHooks;
+FileHooks FileHooksSetting::hooks_ = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   namespace fs = std::filesystem;
@@ -221,6 +221,12 @@ const char kTemporaryFileMode[] = "w+bx";
 const char kOutputFileMode[] = "wbx";
 
 void removeEntryAtOnce(const char* path) { unlink(path); }
+
+long long monotonicMilliseconds() {
+  struct timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1;
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 const bool kTemporaryFileIsOutputText = true;
 

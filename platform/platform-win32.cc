@@ -154,7 +154,7 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
                                      winSyncFolder};
 // Global by design: every file call of the tool goes through these, so that a test can put
 // a failing call in the place of any one of them.
-FileHooks fileHooks = platformFileHooks;
+FileHooks FileHooksSetting::hooks_ = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   std::vector<std::string> names;
@@ -197,6 +197,8 @@ const char kTemporaryFileMode[] = "w+bx";
 const char kOutputFileMode[] = "wx";
 
 void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
+
+long long monotonicMilliseconds() { return static_cast<long long>(GetTickCount64()); }
 
 const bool kTemporaryFileIsOutputText = false;
 

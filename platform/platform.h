@@ -69,6 +69,10 @@ void removeHeldNames();
 // Removes the entry `path` with one call that a signal handler may make.
 void removeEntryAtOnce(const char* path);
 
+// A clock that only goes forward, in milliseconds from an unspecified start (-1 when the
+// system cannot tell); a signal handler may read it.
+long long monotonicMilliseconds();
+
 // Removes whatever entry has the name `path` (a leftover, or a link), if any.
 void removeLeftover(const std::string& path);
 

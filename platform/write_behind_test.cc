@@ -59,7 +59,7 @@ struct Written {
 // past the buffer), a few as large writes, a drain halfway; then finishes the stream.
 Written writeAll(const std::string& bytes, size_t capacity, bool behind, bool large) {
   writes.clear();
-  fileHooks.write = recordWrite;
+  changeFileHooks().write = recordWrite;
   std::vector<char> buffer(capacity);
   Written got;
   OutputStream out;
@@ -83,7 +83,7 @@ Written writeAll(const std::string& bytes, size_t capacity, bool behind, bool la
   got.error = out.error;
   got.handedOver = out.handedOver;
   got.writes = writes;
-  fileHooks = platformFileHooks;
+  changeFileHooks() = platformFileHooks;
   return got;
 }
 
@@ -183,7 +183,7 @@ TEST(WriteBehind, WhatAWriteBehindThrowsReachesTheStreamsThreadOnce) {
   const auto writeAndEnd = [&](bool abandon) {
     OutputStream out;
     std::vector<char> buffer(capacity);
-    fileHooks.write = recordWrite;
+    changeFileHooks().write = recordWrite;
     writes.clear();
     out.file = std::tmpfile();
     useOwnBuffer(out, buffer.data(), capacity);
@@ -193,7 +193,7 @@ TEST(WriteBehind, WhatAWriteBehindThrowsReachesTheStreamsThreadOnce) {
       ~Closed() {
         abandonOutput(out);
         EXPECT_EQ(out.thrown, nullptr) << "kept after it was thrown";
-        fileHooks = platformFileHooks;
+        changeFileHooks() = platformFileHooks;
       }
     } closed{out};
     for (size_t at = 0; at < bytes.size(); at += capacity / 3)

@@ -129,12 +129,7 @@ fi
 # write meets it.
 begin_case disk-full-behind-the-scan
 mkdir -p in out
-{ large_section 7 | head -n 7
-  printf '@NODE TYPE=FUNCTION NAME="void _ZOVABehavior"\n'
-  printf "//{{{ZMT state 'Idle'\n@BRANCH MARK=TB ID=1 SUM=0@{\n"
-  printf "//{{{ZMT transition 'go'\n@BRANCH MARK=TB ID=2 SUM=1@{\n"
-  yes '  step(1); // a long action, copied to the output' | head -n 400000
-  printf '}@/BRANCH@@/NODE@\n'; } > in/Big.fdc
+big_section_input inline 400000 > in/Big.fdc
 if mount -t tmpfs -o size=12m tarvexcov-full out 2>/dev/null; then
   previous_text Big.fdc > out/Big.fdc
   run_tool in out "$version"
@@ -251,6 +246,28 @@ expect_input_unchanged Door.fdc Lamp.fdc
 expect_new Door.fdc
 expect_new Lamp.fdc
 expect_no_working_files in out
+
+# The sync made behind the writer of a big output meets a write-back error (the first sync off
+# the main thread fails with EIO, through a preloaded library); the file's own sync later
+# succeeds, as the system tells such an error only once. The output is not moved into place
+# nor counted, and the reason is given.
+begin_case sync-behind-fails
+if shim_for failing_sync_behind; then
+  mkdir in
+  big_section_input inline 260000 > in/Big.fdc  # 12.4 MiB
+  make_previous Big.fdc
+  run_tool_preloaded --jobs 1 in out "$version"
+  { run_header in out
+    echo "TarvexCov: analysing Big.fdc"
+    summary_Door
+    echo "TarvexCov: Unable to create the file out/Big.fdc !"
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_diagnostics "out/Big.fd_: Input/output error"
+  expect_stdout
+  expect_previous Big.fdc
+  expect_no_working_files in out
+fi
 
 # No thread can be started (a process limit of one for the user): the outputs are placed by
 # the scan itself, with the same messages and the same count. (A sanitizer's own threads

@@ -24,7 +24,9 @@ threads() {
   local jobs=$1 limit=$2 out=$work/out-$1-$2
   mkdir "$out"
   rm -f "$work/in/tvxcovstat.cov"
+  # LeakSanitizer cannot check a traced process: a sanitized tool leaves it out here.
   (ulimit -n "$limit" && cd "$work" &&
+     ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
      strace -f -qq -o "$work/trace" -e trace=clone,clone3 -e signal=none \
        "$tool" --jobs "$jobs" in "$out" 6.5.341.0 > /dev/null 2>&1) || true
   grep -cE '^[0-9]+ +clone3?\(' "$work/trace"
