@@ -21,6 +21,7 @@ struct Arguments {
   bool strict = false;  // "--strict": the status says how the run went
   int jobs = 1;         // files converted side by side
   bool quiet = false;   // "--quiet" or "-q": only the failures and the total are shown
+  std::string jsonPath;  // "--json FILE": where the run's summary for machines goes; empty: none
   std::vector<std::string> operands;
   std::string refusal;  // the reason, without the tool's name
 };

@@ -126,3 +126,33 @@ TEST(Arguments, QuietInEitherFormUntilTheEndOfOptions) {
     EXPECT_EQ(joined(args.operands), c.operands);
   }
 }
+
+TEST(Arguments, SummaryFileIsTakenOrRefused) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* jsonPath;
+    std::string refusal;
+  };
+  const std::string notAFile =
+      "\" (the name of a file to write, not a folder or an FDC file, expected)";
+  const Case cases[] = {
+      {{"in", "out", "V", "--json", "run.json"}, "run.json", ""},
+      {{"--json=ci/run.json", "in", "out", "V"}, "ci/run.json", ""},
+      // The value is the next argument whatever it looks like; after "--" it is an operand.
+      {{"--json", "--strict", "in", "out", "V"}, "--strict", ""},
+      {{"in", "out", "V", "--", "--json", "x"}, "", ""},
+      {{"in", "out", "V", "--json"}, "", "option --json needs a value (the summary's file name)"},
+      {{"--json="}, "", "invalid --json value \"" + notAFile},
+  };
+  for (const Case& c : cases) {
+    const Arguments args = parse(c.words);
+    EXPECT_EQ(args.jsonPath, c.jsonPath) << c.words[0];
+    EXPECT_EQ(args.refusal, c.refusal) << c.words[0];
+  }
+  // A folder, or an FDC file (an input named by mistake, which the summary would replace).
+  for (const char* value : {"out/", "in/Door.fdc", "in\\LAMP.FDC"}) {
+    const Arguments args = parse({"in", "out", "V", "--json", value});
+    EXPECT_EQ(args.request, R::Refused) << value;
+    EXPECT_EQ(args.refusal, std::string("invalid --json value \"") + value + notAFile);
+  }
+}

@@ -71,7 +71,9 @@ void printHelp(int defaultJobs) {
   printMessage(MessageId::HelpJobs,
                {int64_t{defaultJobs}, int64_t{mostFilesAtOnce()}, int64_t{aheadInputMiB()}});
   printMessage(MessageId::HelpQuiet, {});
+  printMessage(MessageId::HelpJson, {});
   printMessage(MessageId::HelpOptionsEnd, {});
+  if (!kWindowsHelp) printMessage(MessageId::HelpProgress, {});
   printMessage(kWindowsHelp ? MessageId::HelpExitStatusWindows : MessageId::HelpExitStatus, {});
   printMessage(MessageId::HelpStrictStatus, {});
   printMessage(kWindowsHelp ? MessageId::HelpEnvironmentWindows : MessageId::HelpEnvironment,
@@ -105,16 +107,31 @@ void announceFolderWait(const std::string& dir) {
 // output before it ends the run as an interrupt does, with no report and no total; one after
 // it changes nothing.
 int finishRun(int updated, Run& run) {
+  stopProgressLine();
   const std::string total = run.messages.takeUnshown(MessageId::FilesUpdated,
                                                      {kToolName, int64_t{updated}});
   flushMessageOutput();
   run.report.close();
   run.status.reportFailed = run.report.failed();
   run.status.reportKept = run.report.keptEarlier();
+  placeSummary(run, updated);
   run.committed = true;
   printRaw(total);
   flushMessageOutput();
   return updated;
+}
+
+// The name a summary gives the marker syntax.
+const char* markerSyntaxName(MarkerDialect dialect) {
+  switch (dialect) {
+    case MarkerDialect::LegacyChains:
+      return "legacy-chains";
+    case MarkerDialect::CommentedChains:
+      return "commented-chains";
+    case MarkerDialect::ElementMarkers:
+      break;
+  }
+  return "element-markers";
 }
 
 // A command line refused: the usage text and the total of nothing done, then on standard
@@ -157,6 +174,7 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
                                           listingProblem);
     return finishRun(0, run);
   }
+  if (startProgressLine(names.size())) run.messages.follow(&run.progress);
   int updated =
       convertSideBySide(names, dirIn, dirOut, run.jobs, run.scan, run.report, run.outputs);
   // Every output still waiting is placed before the total is told.
@@ -165,6 +183,18 @@ int processFolder(const std::string& dirIn, const std::string& dirOut, Run& run)
 }
 
 }  // namespace
+
+void placeSummary(Run& run, int updated) {
+  if (!run.summary || run.summaryDone) return;
+  run.summaryDone = true;
+  SummaryEnd end;
+  end.updated = updated > 0 ? updated : 0;
+  end.status = strictStatusOf(run.status, run.messages, end.reason);
+  std::string problem;
+  if (run.summary->commit(end, problem)) return;
+  run.status.summaryFailed = true;
+  printDiagnostic(problem);
+}
 
 int runTarvexCov(int argc, char** argv, Run& run) {
   ScanContext& ctx = run.scan;
@@ -175,6 +205,11 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   run.jobs = args.jobs;
   showOnlyFailures(args.quiet);
   if (answerInfoRequest(args.request, defaultJobs)) return 0;
+  if (!args.jsonPath.empty()) {
+    run.summary = std::make_unique<RunSummary>(args.jsonPath);
+    run.summary->head().toolVersion = TARVEXCOV_VERSION;
+    run.messages.follow(run.summary.get());
+  }
   // Refused before anything is read, as a wrong count is.
   if (args.request == ArgumentRequest::Refused) return refuseCommandLine(args.refusal, run);
   if (args.operands.size() != 3) {
@@ -185,6 +220,10 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   const std::string& dirIn = args.operands[0];
   const std::string& dirOut = args.operands[1];
   const std::string& version = args.operands[2];
+  if (run.summary) {
+    run.summary->head().versionGiven = true;
+    run.summary->head().version = version;
+  }
   printMessage(MessageId::InputDirectory, {kToolName, dirIn});
   printMessage(MessageId::OutputDirectory, {kToolName, dirOut});
 
@@ -194,13 +233,18 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   ctx.dialect = dialect;
   ctx.handlers = scanHandlers(runOptions.scan);
   printMessage(MessageId::ProcessingVersion, {ctx.generatorVersion});
+  if (run.summary) run.summary->head().markerSyntax = markerSyntaxName(dialect);
   if (refuseOutputFolder(dirOut, run)) return 0;
   if (run.status.strict) noteUnusableFolders(run.status, dirIn, dirOut);
 
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
   setLeftoverRemoval(locks.inputHeld, locks.outputHeld);
+  makeOwnFolders(dirIn, dirOut);
   stopIfInterrupted();
+  // The summary's working file is created before any file is looked at, and each file's
+  // entry goes to it as the file is over.
+  if (run.summary) run.summary->begin();
   const int updated = processFolder(dirIn, dirOut, run);
   unlockFolders(locks);
   return updated;

@@ -199,6 +199,17 @@ Options :
 </translation>
     </message>
     <message>
+        <source>  --json FILE      also write a summary of the run for machines (JSON, its schema
+                   in the manual) to FILE; an earlier FILE is replaced, an
+                   interrupted run writes none
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>  --json FICHIER   écrire aussi un résumé de l&apos;exécution pour les machines (JSON,
+                   son schéma est dans le manuel) dans FICHIER ; un FICHIER existant
+                   est remplacé, une exécution interrompue n&apos;en écrit aucun
+</translation>
+    </message>
+    <message>
         <source>  -h, --help       show this help and exit
   --version        show the version and the licence and exit
 Options may stand anywhere among the arguments; after &quot;--&quot; every argument is a
@@ -209,6 +220,18 @@ folder or the version.
   --version        afficher la version et la licence et sortir
 Les options peuvent se trouver n&apos;importe où parmi les arguments ; après « -- »
 chaque argument est un répertoire ou la version.
+</translation>
+    </message>
+    <message>
+        <source>
+On a terminal, while standard output goes to a file or a pipe, standard error shows
+the progress, &quot;[done/total] &lt;file name&gt;&quot;, erased when the run ends.
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Sur un terminal, quand la sortie standard va dans un fichier ou un tube, la sortie
+d&apos;erreur montre l&apos;avancement, « [faits/total] &lt;nom du fichier&gt; », effacé à la
+fin de l&apos;exécution.
 </translation>
     </message>
     <message>

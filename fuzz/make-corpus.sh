@@ -22,8 +22,13 @@ syntax_byte() {  # the marker syntax of an accepted version, as the tool chooses
 }
 n=0
 for scenario in "$root"/tests/golden/*/ "$root"/examples/*/; do
-  [ -f "$scenario/version" ] && [ -d "$scenario/in" ] || continue
-  byte=$(syntax_byte "$(head -n 1 "$scenario/version")")
+  [ -f "$scenario/args" ] && [ -d "$scenario/in" ] || continue
+  # The scenarios run as `in out <version>` with a version that may be accepted: it tells the
+  # syntax of their inputs.
+  mapfile -t args < "$scenario/args"
+  [ ${#args[@]} = 3 ] && [ "${args[0]}" = in ] && [ "${args[1]}" = out ] &&
+    [[ ${args[2]} == [0-9]* ]] || continue
+  byte=$(syntax_byte "${args[2]}")
   for file in "$scenario"/in/*; do
     [ -f "$file" ] || continue
     for flag in 0 128; do

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "output/message_output.h"
+#include "output/progress_line.h"
 
 // Global by design: the process's standard error, which any step may write to; only tests
 // point it elsewhere.
@@ -16,8 +17,8 @@ void writeLine(const std::string& line) {
   // Standard output may be buffered: the messages before the line go out first, so that a
   // merged stream shows it after them.
   flushMessageOutput();
-  std::fwrite(line.data(), 1, line.size(), diagnosticOutput);
-  std::fflush(diagnosticOutput);
+  // A progress line on the terminal is erased first: the diagnostic stands on its own line.
+  writeDiagnosticLine(line);
 }
 }  // namespace
 

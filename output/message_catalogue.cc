@@ -81,11 +81,21 @@ const CatalogueEntry kMessageCatalogue[] = {
      "  -q, --quiet      show only the files that failed and the total; the report, the\n"
      "                   files and the exit status are the same\n",
      kHelpComment, false},
+    {MessageId::HelpJson, kHelp,
+     "  --json FILE      also write a summary of the run for machines (JSON, its schema\n"
+     "                   in the manual) to FILE; an earlier FILE is replaced, an\n"
+     "                   interrupted run writes none\n",
+     kHelpComment, false},
     {MessageId::HelpOptionsEnd, kHelp,
      "  -h, --help       show this help and exit\n"
      "  --version        show the version and the licence and exit\n"
      "Options may stand anywhere among the arguments; after \"--\" every argument is a\n"
      "folder or the version.\n",
+     kHelpComment, false},
+    {MessageId::HelpProgress, kHelp,
+     "\n"
+     "On a terminal, while standard output goes to a file or a pipe, standard error shows\n"
+     "the progress, \"[done/total] <file name>\", erased when the run ends.\n",
      kHelpComment, false},
     {MessageId::HelpExitStatus, kHelp,
      "\n"

@@ -35,6 +35,8 @@ enum class MessageId {
   HelpJobs = 40,  // %1 the default here, %2 the most at once here, %3 MiB read ahead
   HelpQuiet = 41,
   HelpOptionsEnd = 42,
+  HelpJson = 30,      // among the options: the summary for machines
+  HelpProgress = 31,  // after the options, where a progress line is drawn (not on Windows)
 };
 
 // Above every message number.

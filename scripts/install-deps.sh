@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whichever of the given Debian packages (or the build's own when
-# none are given) are missing. Needs root on a machine that lacks any of them. Prints nothing
+# Installs, with apt-get, whichever of the given Debian packages (or the build's own and
+# strace, which the scenarios that hold a run at a moment use, when none are given) are
+# missing. Needs root on a machine that lacks any of them. Prints nothing
 # when all are there. When another apt-get or dpkg holds the package system, it waits for it
 # (up to 10 minutes) instead of failing; a package that such a run left half-configured
 # counts as present once dpkg has finished.
@@ -8,7 +9,7 @@ set -euo pipefail
 packages=("$@")
 if [ ${#packages[@]} -eq 0 ]; then
   packages=(g++ cmake ninja-build qt6-base-dev qt6-tools-dev qt6-l10n-tools libgtest-dev groff-base
-            strace)
+            strace python3-jsonschema bsdutils)
 fi
 patience=600
 export DEBIAN_FRONTEND=noninteractive

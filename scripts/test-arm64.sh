@@ -3,7 +3,8 @@
 # build (scripts/package-arm64.sh), checks the package with lintian (any error or warning
 # fails), and runs under qemu-aarch64 the unit tests (each kernel test in the NEON lane and
 # the plain one) and every golden scenario and example in the NEON lane, with
-# TARVEXCOV_VECTORS=scalar and with the tiny buffers; then the packaged tool, unpacked, in
+# TARVEXCOV_VECTORS=scalar, with the tiny buffers, through the plain lane with one job and with
+# eight jobs; then the packaged tool, unpacked, in
 # French from the package's own catalogue on each bundled example. Installs what is missing;
 # safe to run again. ${ARM64_BUILD_DIR:-build-arm64} as the package script.
 set -euo pipefail
@@ -17,18 +18,22 @@ build=$(dirname "$(dirname "$deb")")
 
 source tests/install/package-checks.sh
 lintian_problems "$deb" "$work/lintian"
-check "lintian finds no error, no warning and no unhardened or unstripped binary" "${problems[@]}"
+verdict "lintian finds no error, no warning and no unhardened or unstripped binary" "${problems[@]}"
 depends_problems "$deb"
 [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || problems+=("the package is not for arm64")
-check "package $(basename "$deb") depends on: $depends" "${problems[@]}"
+verdict "package $(basename "$deb") depends on: $depends" "${problems[@]}"
 
-# The unit tests start with a capital; golden.* is the NEON lane, the best one on arm64.
+# The unit tests start with a capital; golden.* is the NEON lane, the best one on arm64, and
+# every other way of running the scenarios is run too, but golden-sse2: on arm64 that width
+# leaves the NEON lane, golden.* again. The fault and side-by-side scenarios, which hold the
+# process with strace, limits and signals, run on the host's build.
+golden_ways='golden|golden-plain|golden-scalar|golden-tiny|golden-jobs8'
 if bash scripts/run-ctest.sh --test-dir "$build" -j "${JOBS:-$(nproc)}" \
-     -R '^([A-Z]|vector-width\.|golden\.|golden-scalar\.|golden-tiny\.)' > "$work/ctest" 2>&1
+     -R "^([A-Z]|vector-width\\.|($golden_ways)\\.)" > "$work/ctest" 2>&1
 then
-  check "under qemu-aarch64: $(grep -E 'tests passed' "$work/ctest")"
+  verdict "under qemu-aarch64: $(grep -E 'tests passed' "$work/ctest")"
 else
-  check "under qemu-aarch64: unit tests and golden scenarios" "$(grep -vE '^ +(Start|[0-9]+/)' \
+  verdict "under qemu-aarch64: unit tests and golden scenarios" "$(grep -vE '^ +(Start|[0-9]+/)' \
     "$work/ctest" | tail -n 40)"
 fi
 grep '^skip ' "$work/ctest" || true
@@ -39,7 +44,7 @@ for example in examples/*/; do
   example=${example%/}
   french_example_problems "$example" "$work/$(basename "$example")" "$work/installed/usr" \
     qemu-aarch64 -L "$build/sysroot/root" "$work/installed/usr/bin/TarvexCov"
-  check "packaged arm64 TarvexCov in French on $example" "${problems[@]}"
+  verdict "packaged arm64 TarvexCov in French on $example" "${problems[@]}"
 done
 
 echo "arm64: $passed passed, $failed failed"

@@ -40,10 +40,13 @@ make_package() {
 }
 deb=$(make_package "$build")
 installed_files=(bin/TarvexCov lib/locale/tarvexcov_fr.qm share/man/man1/TarvexCov.1.gz
-                 share/doc/tarvexcov/copyright share/doc/tarvexcov/changelog.gz)
+                 share/doc/tarvexcov/copyright share/doc/tarvexcov/changelog.gz
+                 share/bash-completion/completions/TarvexCov
+                 share/zsh/vendor-completions/_TarvexCov
+                 share/fish/vendor_completions.d/TarvexCov.fish)
 
 lintian_problems "$deb" "$work/lintian"
-check "lintian finds no error, no warning and no unhardened or unstripped binary" "${problems[@]}"
+verdict "lintian finds no error, no warning and no unhardened or unstripped binary" "${problems[@]}"
 
 # A second build of this commit, from a fresh build folder outside the source tree at another
 # depth and without the test suite: the same package, byte for byte, as the one above (one
@@ -61,10 +64,10 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/nul
   others=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | grep -cv " $stamp ") || true
   [ "$others" -eq 0 ] || problems+=("$others files of the package are not dated $stamp")
 fi
-check "a fresh build elsewhere gives the same package, dated by the last commit" "${problems[@]}"
+verdict "a fresh build elsewhere gives the same package, dated by the last commit" "${problems[@]}"
 
 depends_problems "$deb"
-check "package $(basename "$deb") depends on: $depends" "${problems[@]}"
+verdict "package $(basename "$deb") depends on: $depends" "${problems[@]}"
 
 if package_present; then
   echo "note: the installed $package is replaced by this build and removed at the end"
@@ -79,13 +82,16 @@ done
   problems+=("TarvexCov on the PATH is $(command -v TarvexCov || echo none)")
 [ "$(man -w TarvexCov 2>/dev/null)" = "$prefix/share/man/man1/TarvexCov.1.gz" ] ||
   problems+=("man does not find TarvexCov(1)")
-check "package installs binary, catalogue, manual page, copyright and changelog under $prefix" "${problems[@]}"
+# The installed bash completion is the one the suite tests, and bash takes it.
+bash -c "source $prefix/share/bash-completion/completions/TarvexCov && complete -p TarvexCov" \
+  > /dev/null 2>&1 || problems+=("bash cannot load the installed completion")
+verdict "package installs binary, catalogue, manual page, copyright, changelog and completions under $prefix" "${problems[@]}"
 
 # Only the installed tool is on the PATH the examples run with.
 for example in examples/*/; do
   example=${example%/}
   french_example_problems "$example" "$work/$(basename "$example")" "$prefix" TarvexCov
-  check "installed TarvexCov in French on $example" "${problems[@]}"
+  verdict "installed TarvexCov in French on $example" "${problems[@]}"
 done
 
 dpkg --purge "$package" >/dev/null
@@ -94,7 +100,7 @@ package_present && problems+=("$package is still installed")
 for file in "${installed_files[@]}"; do
   [ -e "$prefix/$file" ] && problems+=("left after removal: $prefix/$file")
 done
-check "package removed" "${problems[@]}"
+verdict "package removed" "${problems[@]}"
 
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

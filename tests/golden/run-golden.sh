@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end golden scenarios:
-#   run-golden.sh [--regenerate] [--windows] [--keep DIR] TOOL_COMMAND... -- SCENARIO_DIR...
+#   run-golden.sh [--regenerate] [--windows] [--json] [--keep DIR] TOOL_COMMAND... --
+#                 SCENARIO_DIR...
 # TOOL_COMMAND starts the tool, e.g. `build/TarvexCov` or `wine build-mingw/TarvexCov.exe`;
 # a word of it that names an existing path is taken as that path's absolute form.
 # Each scenario folder (under tests/golden, and each bundled example) holds:
-#   version        the version argument (first line; "-" runs without arguments)
-#   args           optional: the arguments instead, one a line (for "in in 6.5.341.0")
+#   args           the tool's arguments, one a line (most often in, out and the version; an
+#                  empty file runs it without arguments)
 #   in/            the input folder
 #   out-before/    optional: the output folder as an earlier run left it
 #   no-out-dir     optional: the output folder does not exist
@@ -19,11 +20,16 @@
 #                  left, report (the content of tvxcovstat.cov), and, when the run writes to
 #                  standard error, stderr (its lines: the diagnostics of a fault made on
 #                  purpose, or the reason of a --strict status)
-# The tool runs in a scratch folder as `TOOL_COMMAND in out <version>` with LANG=C, without
-# KELDRADIR and without standard input. Afterwards the input files must be byte-identical, no
+# The tool runs in a scratch folder as `TOOL_COMMAND <args>` with LANG=C, without KELDRADIR
+# and without standard input. Afterwards the input files must be byte-identical, no
 # working file may be left, standard error must be empty or match expected/stderr, and
 # everything else must match expected/; under --windows, standard error is compared with its
 # "\" separators read as "/".
+# --json runs each scenario a second time with "--json FILE" before its arguments: that run
+# must match expected/ as the first does (the summary changes nothing else), and its summary
+# must hold to doc/tarvexcov-summary.schema.json and agree with its standard output
+# (tests/support/check-summary.py, which needs python3-jsonschema). A run that only answers
+# --help or --version writes none; every other run writes one.
 # --regenerate rewrites expected/ from the run, for review in git diff.
 # --keep DIR runs each scenario in DIR/<scenario name> (emptied first) and leaves it there:
 # the input and output folders, stdout, stderr and status of the run, beside expected/.
@@ -34,15 +40,18 @@
 # compares; tests/windows/wine-cases.sh reads the full code through cmd. WINEPREFIX and
 # WINEDEBUG are taken from the caller.
 set -uo pipefail
-usage="usage: run-golden.sh [--regenerate] [--windows] [--keep DIR] TOOL_COMMAND... --"
+usage="usage: run-golden.sh [--regenerate] [--windows] [--json] [--keep DIR] TOOL_COMMAND... --"
 usage+=" SCENARIO_DIR..."
 regenerate=0
 windows=0
 keep=""
+json=0
+here=$(dirname "$(realpath "$0")")
 while [ $# -gt 0 ]; do
   case $1 in
     --regenerate) regenerate=1; shift ;;
     --windows) windows=1; shift ;;
+    --json) json=1; shift ;;
     --keep) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
             mkdir -p "$2" && keep=$(realpath "$2"); shift 2 ;;
     *) break ;;
@@ -59,6 +68,7 @@ if [ $regenerate -eq 1 ] && [ $windows -eq 1 ]; then
   echo "run-golden.sh: expected files are regenerated from the POSIX build only" >&2
   exit 2
 fi
+source "$(dirname "$0")/../support/verdict.sh"
 label=""
 if [ $windows -eq 1 ]; then
   label="windows "
@@ -81,16 +91,6 @@ lay_out() {
   [ -d "$dir/in" ] && cp -r "$dir/in" "$work/in-before"
   [ -d "$dir/expected" ] && cp -r "$dir/expected" "$work/expected"
   if [ $windows -eq 1 ]; then to_crlf "$work/in" "$work/out" "$work/in-before" "$work/expected"; fi
-}
-
-# The tool's arguments for the scenario `dir`, into `args`.
-read_args() {
-  local dir=$1 version
-  if [ -f "$dir/args" ]; then mapfile -t args < "$dir/args"
-  else
-    version=$(head -n 1 "$dir/version")
-    if [ "$version" = "-" ]; then args=(); else args=(in out "$version"); fi
-  fi
 }
 
 # Writes the run in `work` over the scenario's expected/.
@@ -144,7 +144,55 @@ $(head -n 10 "$work/stderr")")
   fi
 }
 
-failures=0
+# Runs the tool in the scratch folder `work` with the given options before the scenario's
+# arguments; a scenario with `one-machine` on one processor, at 1024 open files.
+run_in() {
+  local work=$1
+  shift
+  local pin=()
+  if [ -f "$dir/one-machine" ]; then
+    pin=(taskset -c "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)")
+  fi
+  (cd "$work" && { [ ${#pin[@]} -eq 0 ] || ulimit -n 1024; } &&
+     env -u KELDRADIR LANG=C LC_ALL=C "${pin[@]}" "${tool[@]}" "$@" "${args[@]}" \
+     < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+}
+
+# The scenario `dir` again with a summary, in a scratch folder of its own; its problems are
+# added to `problems`.
+check_with_summary() {
+  local dir=$1 work=$2 status=- shown=all saved
+  saved=("${problems[@]}")
+  rm -rf "$work" && mkdir "$work"
+  lay_out "$dir" "$work"
+  # A name in the run's folder, which wine takes as it is.
+  run_in "$work" --json summary.json
+  check_run "$work"
+  problems=("${saved[@]}" "${problems[@]/#/with --json: }")
+  # Options stand before "--" only.
+  if printf '%s\n' "${args[@]}" | sed '/^--$/,$d' | grep -qxE -- '--help|-h|--version'; then
+    [ -e "$work/summary.json" ] && problems+=("with --json: a summary was written for a help or version request")
+    return
+  fi
+  if [ ! -f "$work/summary.json" ]; then
+    problems+=("with --json: no summary written")
+    return
+  fi
+  printf '%s\n' "${args[@]}" | sed '/^--$/,$d' | grep -qx -- --strict &&
+    status=$(cat "$work/status")
+  printf '%s\n' "${args[@]}" | sed '/^--$/,$d' | grep -qxE -- '--quiet|-q' && shown=quiet
+  local found
+  found=$(python3 "$here/../support/check-summary.py" "$here/../../doc/tarvexcov-summary.schema.json" \
+          "$work/summary.json" "$work/stdout" "$status" "$shown" 2>&1) ||
+    problems+=("with --json: the summary is wrong:
+$found")
+}
+
+if [ $json -eq 1 ] && ! python3 -c 'import jsonschema' 2> /dev/null; then
+  echo "run-golden.sh: --json needs python3-jsonschema (bash scripts/install-deps.sh)" >&2
+  exit 2
+fi
+
 for dir in "$@"; do
   dir=$(realpath "$dir")
   name=$(basename "$dir")
@@ -159,27 +207,16 @@ for dir in "$@"; do
     work=$(mktemp -d)
   fi
   lay_out "$dir" "$work"
-  read_args "$dir"
-  pin=()
-  if [ -f "$dir/one-machine" ]; then
-    pin=(taskset -c "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)")
-  fi
-  (cd "$work" && { [ ${#pin[@]} -eq 0 ] || ulimit -n 1024; } &&
-     env -u KELDRADIR LANG=C LC_ALL=C "${pin[@]}" "${tool[@]}" "${args[@]}" \
-     < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+  mapfile -t args < "$dir/args"
+  run_in "$work"
   if [ $regenerate -eq 1 ]; then
     regenerate_expected "$dir" "$work"
     echo "regenerated $name"
   else
     check_run "$work"
-    if [ ${#problems[@]} -gt 0 ]; then
-      failures=$((failures + 1))
-      echo "FAIL $label$name"
-      printf '  %s\n' "${problems[@]}"
-    else
-      echo "ok   $label$name"
-    fi
+    [ $json -eq 1 ] && check_with_summary "$dir" "$work.json"
+    verdict "$label$name" "${problems[@]}"
   fi
-  [ -n "$keep" ] || rm -rf "$work"
+  [ -n "$keep" ] || rm -rf "$work" "$work.json"
 done
-exit $((failures > 0))
+exit $((failed > 0))

@@ -1,18 +1,8 @@
 # Sourced by the package tests (scripts/test-package.sh, scripts/test-arm64.sh): named checks
-# counted in `passed` and `failed`, lintian's verdict on a package, and an installed
-# TarvexCov in French on a bundled example.
+# judged by `verdict` and counted in `passed` and `failed`, lintian's verdict on a package, and
+# an installed TarvexCov in French on a bundled example.
 
-passed=0
-failed=0
-# check NAME [PROBLEM...]: one named check, ok when the problems it was given are none.
-check() {
-  local name=$1; shift
-  if [ $# -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok   $name"
-  else
-    failed=$((failed + 1)); echo "FAIL $name"; printf '  %s\n' "$@"
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/verdict.sh"
 
 # lintian_problems DEB LOG: runs lintian on the package DEB into LOG, shows its tags and sets
 # `problems` to those that fail: every error and warning, and the information tags of a
@@ -58,13 +48,13 @@ french() {
 }
 
 french_example_problems() {
-  local example=$1 run=$2 prefix=$3 version status=0
+  local example=$1 run=$2 prefix=$3 args status=0
   shift 3
-  version=$(head -n 1 "$example/version")
+  mapfile -t args < "$example/args"
   mkdir -p "$run/out" && cp -r "$example/in" "$run/in"
   # Only /usr/bin and /bin are on this PATH, and only the prefix tells the catalogue.
   (cd "$run" && env -i PATH=/usr/bin:/bin KELDRADIR="$prefix" LANG=fr_FR.UTF-8 \
-     "$@" in out "$version" > stdout 2> stderr) || status=$?
+     "$@" "${args[@]}" > stdout 2> stderr) || status=$?
   problems=()
   [ "$status" = "$(cat "$example/expected/status")" ] ||
     problems+=("exit status $status, expected $(cat "$example/expected/status")")

@@ -16,7 +16,6 @@ mkdir "$work/in"
 for i in $(seq -w 1 24); do
   cp "$here/../../examples/element-markers/in/Lamp.fdc" "$work/in/f$i.fdc"
 done
-failures=0
 
 # Threads started by a run with `jobs` under an open-file limit of `limit`; its outputs go
 # to out-<jobs>-<limit>.
@@ -38,8 +37,10 @@ most() {
     sed -n 's/.*; at most \([0-9]*\) here.*/\1/p'
 }
 
+source "$here/../support/verdict.sh"
+# check NAME GOT EXPECTED
 check() {
-  if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: $2, expected $3"; failures=$((failures + 1)); fi
+  if [ "$2" = "$3" ]; then verdict "$1"; else verdict "$1" "$2, expected $3"; fi
 }
 
 # Under 1024 open files the most is --jobs' own bound: 16 jobs start 8 workers more than 8.
@@ -54,4 +55,4 @@ check "threads at --jobs 16 beside --jobs 8, 128 open files" \
 for out in "$work"/out-*; do
   diff -r "$work/out-8-1024" "$out" > /dev/null || check "outputs of $(basename "$out")" differ same
 done
-exit $((failures > 0))
+exit $((failed > 0))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cases that only Windows has, run with the Windows build under wine: wine-cases.sh TOOL.exe
 # EXAMPLES_DIR [ZIP]. Directory arguments that end in a backslash, names holding "%", one
-# folder reached by two paths, names whose 8.3 short name matches "*.fdc", and the full 32-bit
+# folder reached by two paths, files with several names converted in their turn only (held
+# at their moments with strace), names whose 8.3 short name matches "*.fdc", and the full 32-bit
 # exit code (a count above 255, -1 for a rejected version, 0 for --strict after the
 # folders). Only a Windows program sees that code, so it is read through cmd's ERRORLEVEL;
 # wine hands the Linux side its low 8 bits (300 arrives as 44, -1 as 255). With the ZIP: the
@@ -13,22 +14,11 @@ examples=$(realpath "$2")
 zip=${3:+$(realpath "$3")}
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEDEBUG=${WINEDEBUG:--all}
-failures=0
+source "$here/../support/verdict.sh"
 
 to_crlf() {
   find "$@" -type f -exec perl -pi -e 's/(?<!\r)\n/\r\n/g' {} + 2>/dev/null
   return 0
-}
-
-# Prints the outcome of one case from the problems collected in `problems`.
-verdict() {
-  if [ ${#problems[@]} -gt 0 ]; then
-    failures=$((failures + 1))
-    echo "FAIL wine $1"
-    printf '  %s\n' "${problems[@]}"
-  else
-    echo "ok   wine $1"
-  fi
 }
 
 # One example run with other directory arguments and file names:
@@ -60,8 +50,9 @@ run_renamed() {
   cp "$example/expected/report" "$work/expected-report"
   to_crlf "$work"
   cp "$work/in-before/"* "$work/$inFolder/"
+  # The example's arguments are in, out and the version: the version is kept.
   (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C wine "$tool" "$dirIn" "$dirOut" \
-     "$(head -n 1 "$example/version")" < /dev/null > "$work/stdout" 2> "$work/stderr"
+     "$(sed -n 3p "$example/args")" < /dev/null > "$work/stdout" 2> "$work/stderr"
    echo $? > "$work/status")
   problems=()
   cmp -s "$work/stdout" "$work/expected-stdout" || problems+=("stdout differs:
@@ -77,7 +68,7 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
     problems+=("output folder differs:
 $(head -n 30 "$work/outdiff")")
   [ -s "$work/stderr" ] && problems+=("standard error is not empty")
-  verdict "$label"
+  verdict "wine $label" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -102,7 +93,7 @@ run_near_names() {
   rm -f "$work/in/tvxcovstat.cov"
   diff -r "$work/in-before" "$work/in" > /dev/null ||
     problems+=("input folder changed or holds a file left behind")
-  verdict "only names ending in .fdc are taken, not those whose short name matches"
+  verdict "wine only names ending in .fdc are taken, not those whose short name matches" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -124,7 +115,7 @@ run_help() {
   done
   grep -q 'man TarvexCov\|255' "$work/help" && problems+=("the POSIX exit status or manual shown")
   [ -s "$work/stderr" ] && problems+=("standard error is not empty")
-  verdict "help with the Windows exit codes and manual"
+  verdict "wine help with the Windows exit codes and manual" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -162,7 +153,7 @@ run_exit_code() {
     [ -e "$work/in/tvxcovstat.cov" ] && problems+=("a report after a rejected version")
   fi
   [ -e "$work/in/tvxcovsync.cov" ] && problems+=("tvxcovsync.cov left behind")
-  verdict "$label"
+  verdict "wine $label" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -204,7 +195,7 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
   } > "$work/expected-stderr"
   cmp -s <(tr -d '\r' < "$work/stderr") "$work/expected-stderr" || problems+=("stderr differs:
 $(diff "$work/expected-stderr" "$work/stderr" | head -n 10)")
-  verdict "input folder given as the output folder, earlier report kept"
+  verdict "wine input folder given as the output folder, earlier report kept" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -244,7 +235,56 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
     cmp -s <(tr -d '\r' < "$work/out/$f") "$example/expected/out/$f" ||
       problems+=("out/$f is not the complete conversion")
   done
-  verdict "hard links planted at the names of the files the tool creates"
+  verdict "wine hard links planted at the names of the files the tool creates" "${problems[@]}"
+  rm -rf "$work"
+}
+
+# A file with another name (a hard link) is never converted ahead of its turn: on Windows, a
+# name whose file is open under another name cannot be replaced, and the other name may be an
+# output that a file before it places. C.fdc's input, or its earlier output, is out/A.fdc under
+# another name; B.fdc's input has another name outside both folders, so that it too is
+# converted in its turn. strace holds up the first write of A's output 0.3 s, so that a worker
+# has C open first if it may, and each thread's first read of B's and C's files 1.5 s: C's
+# stays open while A is placed, and in their turns A is placed while B is read, before C is.
+# --jobs 2 must give what --jobs 1 gives, under the same holds.
+#   run_several_names LABEL input|output
+run_several_names() {
+  local label=$1 which=$2 work; work=$(mktemp -d)
+  local jobs paths=() f
+  for jobs in 1 2; do
+    local run=$work/jobs$jobs
+    mkdir -p "$run/in" "$run/out"
+    cp "$examples/element-markers/in/Door.fdc" "$run/in/A.fdc"
+    cp "$examples/element-markers/in/Lamp.fdc" "$run/in/B.fdc"
+    to_crlf "$run/in"
+    ln "$run/in/B.fdc" "$run/B-elsewhere.fdc"
+    printf 'VE 3 Tarvex 6.5.300.0\r\nFD 1\r\nthe earlier output of A\r\n' > "$run/out/A.fdc"
+    if [ "$which" = input ]; then
+      ln "$run/out/A.fdc" "$run/in/C.fdc"
+    else
+      cp "$run/in/B.fdc" "$run/in/C.fdc"
+      ln "$run/out/A.fdc" "$run/out/C.fdc"
+    fi
+    paths=()
+    for f in in/B.fdc in/C.fdc out/C.fdc out/A.fd_ out/A.fd~; do paths+=(-P "$run/$f"); done
+    # The wine server and its services start first, outside strace, which would wait for them.
+    wineserver -k > /dev/null 2>&1; wineserver -p && wine cmd /c exit 0 < /dev/null
+    (cd "$run" && env -u KELDRADIR LANG=C LC_ALL=C strace -f -qq --seccomp-bpf -o /dev/null \
+       -e trace=read,write,pwrite64 -e inject=write,pwrite64:delay_enter=300000:when=1 \
+       -e inject=read:delay_enter=1500000:when=1 "${paths[@]}" \
+       wine "$tool" --jobs "$jobs" in out 6.5.341.0 < /dev/null > stdout 2> stderr
+     echo $? > status)
+    wineserver -k > /dev/null 2>&1
+  done
+  problems=()
+  for f in stdout stderr status; do
+    cmp -s "$work/jobs1/$f" "$work/jobs2/$f" || problems+=("$f differs from --jobs 1:
+$(diff "$work/jobs1/$f" "$work/jobs2/$f" | cat -A | head -n 10)")
+  done
+  diff -r "$work/jobs1/out" "$work/jobs2/out" > /dev/null || problems+=("out/ differs from --jobs 1")
+  grep -q 'Unable' "$work/jobs1/stdout" && problems+=("--jobs 1 failed a file:
+$(grep -a 'Unable' "$work/jobs1/stdout")")
+  verdict "wine $label" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -297,7 +337,7 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
       problems+=("out/$f is not the conversion")
   done
   [ -s "$work/stderr" ] && problems+=("standard error is not empty")
-  verdict "$label"
+  verdict "wine $label" "${problems[@]}"
   rm -rf "$work"
 }
 
@@ -306,6 +346,13 @@ run_renamed "directory arguments ending in a backslash" element-markers 'in\' 'o
 run_renamed "names holding %" element-markers 'in%1%s' 'out%2%d' \
   'Door.fdc=Do%1or%s.fdc' 'Lamp.fdc=La%%mp%2.fdc'
 run_same_folder
+if command -v strace > /dev/null && strace -f -qq --seccomp-bpf -o /dev/null true 2> /dev/null
+then
+  run_several_names "an input that is an earlier output under another name waits its turn" input
+  run_several_names "an earlier output that is another under another name waits its turn" output
+else
+  echo "skip wine files with several names: strace cannot trace here"
+fi
 run_near_names
 run_help
 run_exit_code "300 files updated: exit code 300" 6.5.341.0 300 \
@@ -331,4 +378,4 @@ if [ -n "$zip" ]; then
 else
   echo "skip wine messages in the user's language: no ZIP given"
 fi
-exit $((failures > 0))
+exit $((failed > 0))
