@@ -20,7 +20,7 @@ void noteError(OutputStream& out) {
 // Writes to the file, shown to the watch first.
 void handOver(OutputStream& out, const char* data, size_t size) {
   if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(data, size));
-  if (!fileHooks.write(out.file, data, size)) {
+  if (!out.watchOnly && !fileHooks.write(out.file, data, size)) {
     noteError(out);
     out.failed = true;
   }

@@ -77,6 +77,9 @@ struct OutputStream {
   // reader of the stream can note where things stand in it without reading the file back.
   void (*watch)(void* context, std::string_view bytes) = nullptr;
   void* watchContext = nullptr;
+  // The bytes go to the watch only, never to the file: for a section that is read again
+  // instead of being kept. The watch may set it as it sees the stream's first bytes.
+  bool watchOnly = false;
   // Optional: the stream's own buffer. Records and lines are small; gathered here, they
   // reach the file in one write of the whole buffer. Without it each write goes to the file.
   char* buffer = nullptr;

@@ -61,7 +61,7 @@ void beginChain(ScanContext& ctx, const std::string& name, bool announce, Output
   const int32_t id = decimalValue(ctx.chainBranchId.value_or(std::string()));
   appendElement(ctx.transitionList, ModelElement{ElementKind::None, name, id});
   ++ctx.transitionCount;
-  if (announce) {
+  if (announce && !ctx.readingAgain) {
     std::string notice = "ENQUEUE ... [";
     notice += name;
     notice += "]!\n";

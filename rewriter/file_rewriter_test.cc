@@ -251,9 +251,9 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
 }
 
 // Writing to the disk starts early, and syncs behind the writer are asked for, only for a
-// file that becomes the output: the temporary file of a section moved into place as it is,
-// or the working file a section too large for memory is copied into, and never the
-// temporary file that is copied and deleted.
+// file that becomes the output: the temporary file of a section moved into place as it is or
+// written there as it is read again, or the working file a section too large for memory is
+// appended to, and never the temporary file that is deleted.
 TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   std::string longBranch = "//{{{ZMT transition 't'\n@BRANCH MARK=TB ID=6 SUM=1@{\n";
   for (int i = 0; i < 200000; ++i)
@@ -266,7 +266,11 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
       {"inline STATE records", std::string("VE 3\n") + kPrologue + behavior + state + longBranch,
        runOptions.sectionMemoryLimit, true},
       {"deferred STATE records, over the memory limit",
-       std::string("VE 3\n") + kPrologue + state + longBranch, 16, false},
+       std::string("VE 3\n") + kPrologue + state + longBranch, 16, true},
+      {"deferred STATE records, over the memory limit, another section after",
+       std::string("VE 3\n") + kPrologue + state + longBranch + "VE 3\n" + kPrologue + state +
+           "}@/BRANCH@@/NODE@\n",
+       16, false},
   };
   static std::vector<std::string> opened;  // path of each stream, by the order of opening
   static std::vector<FILE*> streams;
@@ -369,4 +373,63 @@ TEST(FileRewriter, NoScanOptionChangesTheOutput) {
   }
   runOptions = RunOptions();
   vectorWidthInUse = bestVectorWidth();
+}
+
+// A section whose STATE records go at its capsule record and that outgrows its memory is read
+// twice instead of written twice; an input that changes between the two readings is a file
+// that cannot be read: message 11 with the reason, nothing of it placed, nothing left behind.
+TEST(FileRewriter, AnInputChangedBetweenItsTwoReadingsIsOneThatCannotBeRead) {
+  const std::string deferred = sectionText("VE 3\n");
+  const std::string inlineSection = std::string("VE 3\n") + kPrologue +
+                                    "@NODE TYPE=FUNCTION NAME=\"void _ZOVABehavior\"\n"
+                                    "//{{{ZMT state 'S0'\n@BRANCH MARK=TB ID=4 SUM=0@{\n";
+  struct Case { const char* what; std::string input; const char* added; };
+  const Case cases[] = {
+      {"the same bytes written again", deferred, ""},
+      {"a line added", deferred, "// more\n"},
+      {"after a section placed already", inlineSection + deferred, ""},
+  };
+  static std::string inPath;
+  static std::string added;
+  static int changes;
+  const size_t limit = runOptions.sectionMemoryLimit;
+  runOptions.sectionMemoryLimit = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Scratch scratch(c.input, std::string("previous\n"));
+    // The first reading ends at the end of the input: the file changes right then.
+    inPath = scratch.in;
+    added = c.added;
+    changes = 0;
+    fileHooks.read = [](FILE* file, void* buffer, size_t size) {
+      const long n = platformFileHooks.read(file, buffer, size);
+      FileIdentity reading, input;
+      const bool ofInput = identityOfOpenFile(file, reading) &&
+                           identityOfEntry(inPath, input) && reading == input;
+      if (n == 0 && ofInput && changes++ == 0) {
+        std::FILE* again = std::fopen(inPath.c_str(), "r+b");
+        const std::string bytes = readFile(inPath) + added;
+        std::fwrite(bytes.data(), 1, bytes.size(), again);
+        std::fclose(again);
+      }
+      return n;
+    };
+    testing::internal::CaptureStderr();
+    const RewriteOutcome got = scratch.rewrite();
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(got.written, 0);
+    EXPECT_EQ(got.output, "previous\n");
+    EXPECT_EQ(got.outNames, (std::vector<std::string>{"in.fdc", "out.fdc"}));
+    const std::string message = "TarvexCov: Unable to open the file " + scratch.in + " !\n";
+    EXPECT_NE(got.messages.find(message), std::string::npos) << got.messages;
+    EXPECT_EQ(got.messages.find(kSummary), std::string::npos) << got.messages;
+    EXPECT_NE(diagnostics.find("changed while it was read"), std::string::npos) << diagnostics;
+    // Unchanged, the same input is converted, its records in place.
+    fileHooks = platformFileHooks;
+    const RewriteOutcome clean = scratch.rewrite();
+    EXPECT_EQ(clean.written, 1);
+    EXPECT_NE(clean.messages.find(kSummary), std::string::npos) << clean.messages;
+  }
+  runOptions.sectionMemoryLimit = limit;
 }

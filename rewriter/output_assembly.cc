@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "output/message_queue.h"
 #include "platform/platform.h"
@@ -40,6 +41,13 @@ bool mayMoveTemporary(const FileOutput& output) {
 // has little left to wait for.
 void followTemporaryBytes(void* context, std::string_view bytes) {
   FileOutput& output = *static_cast<FileOutput*>(context);
+  // A section that outgrows its memory before any STATE record was written inline will most
+  // likely have them inserted at its capsule record, so its bytes would have to be written
+  // twice: where the input can be read again, they are let go instead, and the section is
+  // written straight into the output from a second reading once its records are known.
+  OutputStream& temp = output.section.stream;
+  if (temp.handedOver == 0 && output.again.scanAgain != nullptr && output.scan.inlineStateCount == 0)
+    temp.watchOnly = true;
   // Once every STATE record of the section is written inline, none is inserted later and
   // only the count of bytes is still of use.
   if (statesAllInline(output.scan))
@@ -134,6 +142,110 @@ void appendToWorkingFile(FileOutput& output, SectionResult result) {
   discardSection(output);
 }
 
+// Takes the bytes of a section read the second time and writes them on to the output, with the
+// STATE records that the first reading learned written right after the capsule pieces that
+// take them; each step's worth written starts on its way to the disk, and a larger step's
+// worth is synced behind.
+struct ForwardedSection {
+  OutputStream* to = nullptr;
+  ElementList states;       // the section's state list, as the first reading left it
+  uint64_t first = 0;       // its inlineStateCount then
+  uint64_t withRecords = 0;  // the capsule pieces that take records
+  const uint64_t* ends = nullptr;
+  uint64_t recordsWritten = 0;  // pieces whose records are written
+  uint64_t forwarded = 0;       // section bytes written on
+  uint64_t writebackFrom = 0;
+  uint64_t syncedFrom = 0;
+};
+
+void forwardSectionBytes(void* context, std::string_view bytes) {
+  ForwardedSection& f = *static_cast<ForwardedSection*>(context);
+  while (f.recordsWritten < f.withRecords && f.forwarded + bytes.size() >= f.ends[f.recordsWritten]) {
+    const size_t before = static_cast<size_t>(f.ends[f.recordsWritten] - f.forwarded);
+    writeLarge(*f.to, bytes.substr(0, before));
+    f.forwarded += before;
+    bytes.remove_prefix(before);
+    writeStateRecordsOfPiece(f.states, f.first, f.recordsWritten, *f.to);
+    ++f.recordsWritten;
+  }
+  writeLarge(*f.to, bytes);
+  f.forwarded += bytes.size();
+  const uint64_t handed = f.to->handedOver;
+  if (handed - f.writebackFrom < kWritebackStep) return;
+  f.writebackFrom = handed;
+  startWriteback(f.to->file);
+  if (handed - f.syncedFrom < kSyncBehindStep) return;
+  f.syncedFrom = handed;
+  syncBehind(f.to->file);
+}
+
+// Reads the section again and writes it to `to`, its records in place; false when the input
+// did not give the same section.
+bool readSectionAgain(FileOutput& output, SectionResult result, OutputStream& to) {
+  ScanContext& ctx = output.scan;
+  finishCapsulePieces(output.pieces);
+  ForwardedSection f;
+  f.to = &to;
+  f.first = ctx.inlineStateCount;
+  f.withRecords = capsulePiecesWithRecords(ctx.stateList, f.first, output.pieces);
+  f.ends = output.pieces.ends;
+  f.writebackFrom = f.syncedFrom = to.handedOver;
+  // The second scan lists the states anew; the records come from the first one's list.
+  const bool allInline = statesAllInline(ctx);
+  const size_t listed = ctx.stateList.items.size();
+  if (!allInline) std::swap(f.states, ctx.stateList);
+  if (allInline) f.withRecords = 0;
+  OutputStream& section = output.section.stream;
+  section.used = 0;
+  section.handedOver = 0;
+  section.watch = forwardSectionBytes;
+  section.watchContext = &f;
+  section.watchOnly = true;
+  const bool same = output.again.scanAgain(output.again.context, result, section) &&
+                    drainOutput(section) && f.forwarded == output.pieces.written &&
+                    f.recordsWritten == f.withRecords && ctx.stateList.items.size() == listed;
+  section.watch = nullptr;
+  section.used = 0;
+  if (same && !allInline) raiseInlineStateCount(ctx, output.pieces);
+  return same;
+}
+
+// The file's only placed section, read again into its temporary file, which becomes the
+// output; false when the input did not give the same section.
+bool readAgainIntoTemporary(FileOutput& output, SectionResult result) {
+  OutputStream out;
+  out.file = output.section.stream.file;
+  useOwnBuffer(out, output.memory.placing.get(), OutputMemory::kPlacingBufferSize);
+  if (!readSectionAgain(output, result, out)) {
+    discardSection(output);
+    return false;
+  }
+  if (!flushOutput(out)) {
+    reportPlacementFailure(output, output.tempPath, out.error);
+    discardSection(output);
+    return true;
+  }
+  output.moveTemp = true;
+  return true;
+}
+
+// A section read again and appended to the working file; false when the input did not give
+// the same section.
+bool readAgainIntoWorkingFile(FileOutput& output, SectionResult result) {
+  if (!openWorkingFile(output)) {
+    reportPlacementFailure(output, output.workPath, output.work.error);
+    discardSection(output);
+    return true;
+  }
+  const bool same = readSectionAgain(output, result, output.work);
+  if (same && output.work.failed)
+    reportPlacementFailure(output, output.workPath, output.work.error);
+  else if (same && result == SectionResult::NextSection && drainOutput(output.work))
+    startWriteback(output.work.file);
+  discardSection(output);
+  return same;
+}
+
 }  // namespace
 
 FileOutput::FileOutput(ScanContext& scan, const std::string& out, OutputSide& placer,
@@ -162,6 +274,7 @@ bool startSection(FileOutput& output) {
   output.syncedFrom = 0;
   temp.watch = followTemporaryBytes;
   temp.watchContext = &output;
+  temp.watchOnly = false;
   if (temp.file != nullptr) return true;
   MessageQueue& messages = output.placer.messages();
   messages.print(MessageId::CannotCreateTemporary, {kToolName});
@@ -169,10 +282,11 @@ bool startSection(FileOutput& output) {
   return false;
 }
 
-void placeSection(FileOutput& output, SectionResult result) {
+bool placeSection(FileOutput& output, SectionResult result) {
   PlacingFacts facts;
   facts.foundElements = sectionFoundElements(output.scan);
   facts.spilled = output.section.spilled();
+  facts.letGo = output.section.stream.watchOnly;
   // A spilled section is flushed to its temporary file before anything is made of it.
   if (facts.foundElements && facts.spilled && !flushOutput(output.section.stream))
     reportPlacementFailure(output, output.tempPath, output.section.stream.error);
@@ -185,15 +299,20 @@ void placeSection(FileOutput& output, SectionResult result) {
   switch (way) {
     case PlacingWay::Discard:
       discardSection(output);
-      return;
+      return true;
     case PlacingWay::MoveTemporary:
     case PlacingWay::WriteTemporaryFromMemory:
       placeInTemporary(output, way);
-      return;
+      return true;
     case PlacingWay::AppendToWorkingFile:
       appendToWorkingFile(output, result);
-      return;
+      return true;
+    case PlacingWay::ReadAgainIntoTemporary:
+      return readAgainIntoTemporary(output, result);
+    case PlacingWay::ReadAgainIntoWorkingFile:
+      return readAgainIntoWorkingFile(output, result);
   }
+  return true;
 }
 
 void discardSection(FileOutput& output) { discardOutput(output.section.stream, output.tempPath); }

@@ -79,6 +79,9 @@ struct ScanContext : CarriedState {
   // The run's queue, for the console lines the scan itself prints; set by the rewrite of each
   // file. Without one (a test that feeds lines) they are printed at once.
   MessageQueue* messages = nullptr;
+  // The section is being read a second time: the console lines it prints were printed the
+  // first time.
+  bool readingAgain = false;
 
   // Per file: the FD number of the existing output file by its whole value (the digits
   // without leading zeros, "-" before a negative one), absent when it has none.
