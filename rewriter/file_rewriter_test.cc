@@ -225,8 +225,25 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
       "NODE TYPE=CAPSULE NAME=\"Cap\"@\n\n"
       "\n@NODE TYPE=STATE NAME=\"I\"@State @BRANCH MARK=TB ID=9 SUM=0@'I'@/BRANCH@@/NODE@\n"
       "@/NODE /RIK@\n";
+  // Deferred records, and code copied into the output that begins as a CAPSULE record does:
+  // the second such line takes the first state's record again.
+  const std::string copiedCapsules =
+      std::string("VE 3\n") + kPrologue +
+      "//{{{ZMT state 'S1'\n@BRANCH MARK=TB ID=5 SUM=0@{\n//{{{ZMT state 'S2'\n"
+      "@BRANCH MARK=TB ID=7 SUM=0@{\n//{{{ZMT exit 'S1'\n@BRANCH MARK=TB ID=21 SUM=1@{\n"
+      "NODE TYPE=CAPSULE NAME=\"Y\"@\nNODE TYPE=CAPSULE NAME=\"Z\"@\n}@/BRANCH@@/NODE@\n";
+  const std::string s1 = "\n@NODE TYPE=STATE NAME=\"S1\"@State @BRANCH MARK=TB ID=5 SUM=0@'S1'@/BRANCH@@/NODE@\n";
+  const std::string copiedConverted =
+      "VE 3 Tarvex 6.5.341.0\nFD 42\n@RIK\n   (\"&States\"=0,\n    \"&Transitions\"=1),\n"
+      "NODE TYPE=CAPSULE NAME=\"Cap\"@\n" + s1 +
+      "\n@NODE TYPE=STATE NAME=\"S2\"@State @BRANCH MARK=TB ID=7 SUM=0@'S2'@/BRANCH@@/NODE@\n"
+      "\n@NODE TYPE=METHOD NAME=\"Exit of S1\" LINK NAME=\"Cap,XS1\"@Exit Action of 'S1'\n"
+      "@BRANCH MARK=TB ID=21 SUM=1@{\nNODE TYPE=CAPSULE NAME=\"Y\"@\n" + s1 +
+      "NODE TYPE=CAPSULE NAME=\"Z\"@\n}@/BRANCH@@/NODE@\n\n@/NODE /RIK@\n";
   struct Case { std::string input, previous, expected; int written; };
   const Case cases[] = {
+      {copiedCapsules, "old\n", copiedConverted, 1},
+      {copiedCapsules + inlineSection, "old\n", copiedConverted + inlineConverted, 1},
       {sectionText("VE 3\n") + inlineSection, "old\n", kConverted + inlineConverted, 1},
       {inlineSection + sectionText("VE 3\n"), "old\n", inlineConverted + kConverted, 1},
       {inlineSection, "old\n", inlineConverted, 1},

@@ -10,6 +10,7 @@
 #include "output/message_queue.h"
 #include "platform/platform.h"
 #include "rewriter/placing_way.h"
+#include "rewriter/record_templates.h"
 #include "rewriter/section_copy.h"
 
 namespace {
@@ -153,10 +154,30 @@ struct ForwardedSection {
   uint64_t withRecords = 0;  // the capsule pieces that take records
   const uint64_t* ends = nullptr;
   uint64_t recordsWritten = 0;  // pieces whose records are written
+  std::string firstName;        // the list's first element, for the second piece
+  int32_t firstBranchId = 0;
   uint64_t forwarded = 0;       // section bytes written on
   uint64_t writebackFrom = 0;
   uint64_t syncedFrom = 0;
 };
+
+// The records after the next capsule piece that takes them. The first reading's list is let
+// go once the first piece has its records, while the second reading lists the states anew:
+// the second piece, when there is one, takes the first element's record only.
+void writeRecordsOfPiece(ForwardedSection& f) {
+  if (f.recordsWritten == 0) {
+    writeStateRecordsOfPiece(f.states, f.first, 0, *f.to);
+    if (f.withRecords > 1) {
+      const ModelElement& element = f.states.items.front();
+      f.firstName = element.name;
+      f.firstBranchId = element.branchId;
+    }
+    emptyList(f.states);
+  } else {
+    writeRecord<StateRecord>(*f.to, f.firstName, f.firstBranchId, f.firstName);
+  }
+  ++f.recordsWritten;
+}
 
 void forwardSectionBytes(void* context, std::string_view bytes) {
   ForwardedSection& f = *static_cast<ForwardedSection*>(context);
@@ -165,8 +186,7 @@ void forwardSectionBytes(void* context, std::string_view bytes) {
     writeLarge(*f.to, bytes.substr(0, before));
     f.forwarded += before;
     bytes.remove_prefix(before);
-    writeStateRecordsOfPiece(f.states, f.first, f.recordsWritten, *f.to);
-    ++f.recordsWritten;
+    writeRecordsOfPiece(f);
   }
   writeLarge(*f.to, bytes);
   f.forwarded += bytes.size();
