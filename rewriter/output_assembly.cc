@@ -168,8 +168,8 @@ void writeRecordsOfPiece(ForwardedSection& f) {
   if (f.recordsWritten == 0) {
     writeStateRecordsOfPiece(f.states, f.first, 0, *f.to);
     if (f.withRecords > 1) {
-      const ModelElement& element = f.states.items.front();
-      f.firstName = element.name;
+      const ListedElement& element = f.states.items.front();
+      f.firstName = element.name();
       f.firstBranchId = element.branchId;
     }
     emptyList(f.states);

@@ -74,8 +74,8 @@ void writeStateRecordsOfPiece(const ElementList& states, uint64_t first, uint64_
   const uint64_t count = states.items.size();
   const uint64_t start = first + m * count;
   for (uint64_t i = 0; i < count && start + i <= count; ++i) {
-    const ModelElement& element = states.items[i];
-    writeRecord<StateRecord>(to, element.name, element.branchId, element.name);
+    const ListedElement& element = states.items[i];
+    writeRecord<StateRecord>(to, element.name(), element.branchId, element.name());
   }
 }
 
