@@ -42,12 +42,14 @@ bool mayMoveTemporary(const FileOutput& output) {
 // has little left to wait for.
 void followTemporaryBytes(void* context, std::string_view bytes) {
   FileOutput& output = *static_cast<FileOutput*>(context);
-  // A section that outgrows its memory before any STATE record was written inline will most
-  // likely have them inserted at its capsule record, so its bytes would have to be written
-  // twice: where the input can be read again, they are let go instead, and the section is
-  // written straight into the output from a second reading once its records are known.
+  // A section that outgrows its memory with states listed and none of their records written
+  // inline has them inserted at its capsule record, so its bytes would have to be written
+  // twice: where the input can be read again, they are let go from then on, and the section
+  // is written straight into the output from a second reading once its records are known.
+  // (What went to the temporary file before is written over.)
   OutputStream& temp = output.section.stream;
-  if (temp.handedOver == 0 && output.again.scanAgain != nullptr && output.scan.inlineStateCount == 0)
+  if (!temp.watchOnly && output.again.scanAgain != nullptr && output.scan.inlineStateCount == 0 &&
+      !output.scan.stateList.items.empty())
     temp.watchOnly = true;
   // Once every STATE record of the section is written inline, none is inserted later and
   // only the count of bytes is still of use.
@@ -236,6 +238,13 @@ bool readAgainIntoTemporary(FileOutput& output, SectionResult result) {
   OutputStream out;
   out.file = output.section.stream.file;
   useOwnBuffer(out, output.memory.placing.get(), OutputMemory::kPlacingBufferSize);
+  // The section's bytes written there before they were let go are written over: the second
+  // reading writes them again, and more.
+  if (fseeko(out.file, 0, SEEK_SET) != 0) {
+    reportPlacementFailure(output, output.tempPath, errno);
+    discardSection(output);
+    return true;
+  }
   if (!readSectionAgain(output, result, out)) {
     discardSection(output);
     return false;
@@ -306,10 +315,11 @@ bool placeSection(FileOutput& output, SectionResult result) {
   PlacingFacts facts;
   facts.foundElements = sectionFoundElements(output.scan);
   facts.spilled = output.section.spilled();
-  facts.letGo = output.section.stream.watchOnly;
-  // A spilled section is flushed to its temporary file before anything is made of it.
+  // A spilled section is flushed to its temporary file before anything is made of it (its
+  // last bytes may be the first ones let go).
   if (facts.foundElements && facts.spilled && !flushOutput(output.section.stream))
     reportPlacementFailure(output, output.tempPath, output.section.stream.error);
+  facts.letGo = output.section.stream.watchOnly;
   facts.failed = output.failed;
   facts.temporaryIsOutputText = kTemporaryFileIsOutputText;
   facts.workingFileOpen = output.work.file != nullptr;
