@@ -16,17 +16,26 @@ constexpr size_t kFirstNameBlock = 1024;
 constexpr size_t kLargestNameBlock = size_t{1} << 20;
 
 static_assert(kMaxLinePiece <= 0xffff, "a name, part of one line piece, fits 16 bits");
+constexpr uint32_t kTagless = (uint32_t{1} << 19) - 1;  // the length and kind of `packed`
 
 uint32_t nameHash(std::string_view name) {
   return static_cast<uint32_t>(std::hash<std::string_view>()(name));
 }
 
-// The name's bytes kept in the arena.
-const char* storeName(NameArena& names, std::string_view name) {
+// Counts `more` bytes to the list's memory, within its bound.
+void charge(ElementList& list, size_t more) {
+  if (more > list.mostBytes - list.bytes) throw ElementListFull();
+  list.bytes += more;
+}
+
+// The name's bytes kept in the list's arena.
+const char* storeName(ElementList& list, std::string_view name) {
+  NameArena& names = list.names;
   if (name.empty()) return nullptr;
   if (name.size() > names.left) {
     if (names.nextBlock == 0) names.nextBlock = kFirstNameBlock;
     const size_t size = std::max(names.nextBlock, name.size());
+    charge(list, size);
     names.blocks.emplace_back(new char[size]);
     names.free = names.blocks.back().get();
     names.left = size;
@@ -48,9 +57,10 @@ void emptyNames(NameArena& names) {
   names.nextBlock = 2 * kFirstNameBlock;
 }
 
-ListedElement listed(NameArena& names, const ModelElement& element, uint32_t hash) {
+ListedElement listed(ElementList& list, const ModelElement& element, uint32_t hash) {
+  charge(list, sizeof(ListedElement));
   ListedElement item;
-  item.nameBytes = storeName(names, element.name);
+  item.nameBytes = storeName(list, element.name);
   item.packed = static_cast<uint32_t>(element.name.size()) |
                 (static_cast<uint32_t>(element.kind) << 16) | (hash >> 19 << 19);
   item.branchId = element.branchId;
@@ -73,9 +83,11 @@ size_t slotFor(const ElementList& list, std::string_view name, uint32_t hash) {
 // A doubled table: each name is placed anew from its hash; the names of the slots all
 // differ, so each goes to the first free slot from its place.
 void growIndex(ElementList& list) {
+  const size_t slots = list.index.empty() ? 16 : list.index.size() * 2;
+  charge(list, (slots - list.index.size()) * sizeof(uint32_t));
   std::vector<uint32_t> old;
   old.swap(list.index);
-  list.index.assign(old.empty() ? 16 : old.size() * 2, 0);
+  list.index.assign(slots, 0);
   const size_t mask = list.index.size() - 1;
   for (const uint32_t slot : old) {
     if (slot == 0) continue;
@@ -88,8 +100,11 @@ void growIndex(ElementList& list) {
 // Indexes the element at `position`: its name gets a slot unless an earlier element has it.
 void indexElement(ElementList& list, size_t position) {
   if ((list.indexedNames + 1) * 2 > list.index.size()) growIndex(list);
-  const std::string_view name = list.items[position].name();
-  uint32_t& slot = list.index[slotFor(list, name, nameHash(name))];
+  ListedElement& element = list.items[position];
+  const std::string_view name = element.name();
+  const uint32_t hash = nameHash(name);
+  element.packed = (element.packed & kTagless) | (hash >> 19 << 19);
+  uint32_t& slot = list.index[slotFor(list, name, hash)];
   if (slot != 0) return;  // an earlier element has the name: it stays first
   slot = static_cast<uint32_t>(position + 1);
   ++list.indexedNames;
@@ -126,7 +141,8 @@ ModelElement::ModelElement(std::string_view k, std::string n, int32_t id)
 }
 
 void appendElement(ElementList& list, const ModelElement& element) {
-  list.items.push_back(listed(list.names, element, nameHash(element.name)));
+  // Hashed only once indexed: most lists appended to this way are never looked up.
+  list.items.push_back(listed(list, element, 0));
   if (list.indexKept) keepIndex(list);
 }
 
@@ -135,13 +151,12 @@ bool appendUnlessOtherKind(ElementList& list, const ModelElement& element) {
   if ((list.indexedNames + 1) * 2 > list.index.size()) growIndex(list);
   const uint32_t hash = nameHash(element.name);
   uint32_t& slot = list.index[slotFor(list, element.name, hash)];
-  if (slot != 0) {
-    if (list.items[slot - 1].kind() != element.kind) return false;
-  } else {
-    slot = static_cast<uint32_t>(list.items.size() + 1);
+  if (slot != 0 && list.items[slot - 1].kind() != element.kind) return false;
+  list.items.push_back(listed(list, element, hash));
+  if (slot == 0) {
+    slot = static_cast<uint32_t>(list.items.size());
     ++list.indexedNames;
   }
-  list.items.push_back(listed(list.names, element, hash));
   ++list.indexedItems;
   return true;
 }
@@ -170,6 +185,7 @@ void emptyList(ElementList& list) {
   list.walkedLookups = 0;
   std::deque<ListedElement>().swap(list.items);
   emptyNames(list.names);
+  list.bytes = list.index.size() * sizeof(uint32_t) + (list.names.blocks.empty() ? 0 : kFirstNameBlock);
 }
 
 void resetSectionCounts(ScanContext& ctx) {

@@ -3,6 +3,7 @@
 // conversion owns one and hands it to every handler it calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -51,7 +52,8 @@ struct ListedElement {
   int32_t branchId;
   std::string_view name() const { return std::string_view(nameBytes, packed & 0xffff); }
   ElementKind kind() const { return static_cast<ElementKind>((packed >> 16) & 7); }
-  // The top bits of the name's hash: they settle most misses of the index without the name.
+  // The top bits of the name's hash, once the element is indexed: they settle most misses of
+  // the index without the name.
   uint32_t hashTag() const { return packed >> 19; }
 };
 
@@ -80,7 +82,14 @@ struct ElementList {
   size_t indexedItems = 0;      // the elements at the front that the index covers
   bool indexKept = false;       // whether each element is indexed as it comes
   unsigned walkedLookups = 0;
+  // The memory the list holds (elements, names, index), and how much it may hold: past it an
+  // append throws ElementListFull. A file converted ahead of its turn is given up then.
+  size_t bytes = 0;
+  size_t mostBytes = SIZE_MAX;
 };
+
+// Thrown when a list would hold more than its mostBytes.
+struct ElementListFull {};
 
 // The section counters are 64 bits wide so that they never wrap. The carried fields are the
 // base, so that one file's can be handed to the next without the rest.
