@@ -20,14 +20,12 @@
 namespace {
 
 // Each file converted ahead has buffers of its own, so the workers are few whatever the
-// number asked for, and the inputs they convert at once are bounded in bytes: a large input
-// is converted ahead only while no other is, and is given up (converted in its turn) when its
-// element lists outgrow their bound. An input larger still (past a GiB) is converted in its
-// turn only, alone, as one file after the other would be.
+// number asked for, and the inputs they convert at once are bounded in bytes. An input larger
+// than a section memory is converted in its turn only, alone, as one file after the other
+// would be.
 constexpr size_t kMostWorkers = 8;
-constexpr uint64_t kLargestInputAhead = uint64_t{1} << 30;
+constexpr uint64_t kLargestInputAhead = uint64_t{4} << 20;
 constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
-constexpr size_t kMostListBytesAhead = size_t{4} << 20;
 // Descriptors a worker may hold at once (input, existing output, temporary and working file),
 // and the files converted ahead that may wait for their turn, per worker (each holds its
 // output open).
@@ -169,8 +167,6 @@ class AheadConversions {
       file.scan = std::make_unique<ScanContext>();
       file.scan->dialect = dialect_;
       file.scan->generatorVersion = version_;
-      file.scan->stateList.mostBytes = kMostListBytesAhead;
-      file.scan->transitionList.mostBytes = kMostListBytesAhead;
       file.kept = std::make_unique<KeptOutput>(inPaths_[index], reserved);
       processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
       if (reserved > kLargestInputKeepingBuffers) memory.reset();

@@ -22,12 +22,6 @@ uint32_t nameHash(std::string_view name) {
   return static_cast<uint32_t>(std::hash<std::string_view>()(name));
 }
 
-// Counts `more` bytes to the list's memory, within its bound.
-void charge(ElementList& list, size_t more) {
-  if (more > list.mostBytes - list.bytes) throw ElementListFull();
-  list.bytes += more;
-}
-
 // The name's bytes kept in the list's arena.
 const char* storeName(ElementList& list, std::string_view name) {
   NameArena& names = list.names;
@@ -35,7 +29,6 @@ const char* storeName(ElementList& list, std::string_view name) {
   if (name.size() > names.left) {
     if (names.nextBlock == 0) names.nextBlock = kFirstNameBlock;
     const size_t size = std::max(names.nextBlock, name.size());
-    charge(list, size);
     names.blocks.emplace_back(new char[size]);
     names.free = names.blocks.back().get();
     names.left = size;
@@ -58,7 +51,6 @@ void emptyNames(NameArena& names) {
 }
 
 ListedElement listed(ElementList& list, const ModelElement& element, uint32_t hash) {
-  charge(list, sizeof(ListedElement));
   ListedElement item;
   item.nameBytes = storeName(list, element.name);
   item.packed = static_cast<uint32_t>(element.name.size()) |
@@ -84,7 +76,6 @@ size_t slotFor(const ElementList& list, std::string_view name, uint32_t hash) {
 // differ, so each goes to the first free slot from its place.
 void growIndex(ElementList& list) {
   const size_t slots = list.index.empty() ? 16 : list.index.size() * 2;
-  charge(list, (slots - list.index.size()) * sizeof(uint32_t));
   std::vector<uint32_t> old;
   old.swap(list.index);
   list.index.assign(slots, 0);
@@ -185,7 +176,6 @@ void emptyList(ElementList& list) {
   list.walkedLookups = 0;
   std::deque<ListedElement>().swap(list.items);
   emptyNames(list.names);
-  list.bytes = list.index.size() * sizeof(uint32_t) + (list.names.blocks.empty() ? 0 : kFirstNameBlock);
 }
 
 void resetSectionCounts(ScanContext& ctx) {

@@ -3,7 +3,6 @@
 // conversion owns one and hands it to every handler it calls.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -82,14 +81,7 @@ struct ElementList {
   size_t indexedItems = 0;      // the elements at the front that the index covers
   bool indexKept = false;       // whether each element is indexed as it comes
   unsigned walkedLookups = 0;
-  // The memory the list holds (elements, names, index), and how much it may hold: past it an
-  // append throws ElementListFull. A file converted ahead of its turn is given up then.
-  size_t bytes = 0;
-  size_t mostBytes = SIZE_MAX;
 };
-
-// Thrown when a list would hold more than its mostBytes.
-struct ElementListFull {};
 
 // The section counters are 64 bits wide so that they never wrap. The carried fields are the
 // base, so that one file's can be handed to the next without the rest.

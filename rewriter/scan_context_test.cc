@@ -91,25 +91,4 @@ TEST(ElementList, WalkedAndIndexedLookUpsFindTheSame) {
   }
 }
 
-
-
-// A list holds at most its bound of memory, names and index included; an emptied one starts
-// again from nothing.
-TEST(ElementList, AppendPastTheBoundThrowsAndAnEmptiedListStartsAgain) {
-  ElementList list;
-  list.mostBytes = 64 << 10;
-  size_t appended = 0;
-  const auto fill = [&] {
-    for (appended = 0;; ++appended)
-      appendUnlessOtherKind(list, ModelElement(ElementKind::State, "S" + std::to_string(appended), 1));
-  };
-  EXPECT_THROW(fill(), ElementListFull);
-  EXPECT_GT(appended, 1000u);  // 16 bytes an element, a short name, a slot of 4 bytes or two
-  EXPECT_LE(list.bytes, list.mostBytes);
-  const size_t first = appended;
-  emptyList(list);
-  EXPECT_THROW(fill(), ElementListFull);
-  EXPECT_EQ(appended, first);
-}
-
 }  // namespace
