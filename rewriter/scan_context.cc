@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 #include "rewriter/line_pieces.h"
 
@@ -18,8 +17,26 @@ constexpr size_t kLargestNameBlock = size_t{1} << 20;
 static_assert(kMaxLinePiece <= 0xffff, "a name, part of one line piece, fits 16 bits");
 constexpr uint32_t kTagless = (uint32_t{1} << 19) - 1;  // the length and kind of `packed`
 
+// A hash of the name eight bytes a step, mixed at the end so that both its low bits (the
+// place in the index) and its top bits (the elements' tags) spread: names are short, and the
+// library's hash spent more on them than the rest of the look-up.
 uint32_t nameHash(std::string_view name) {
-  return static_cast<uint32_t>(std::hash<std::string_view>()(name));
+  const char* p = name.data();
+  size_t n = name.size();
+  uint64_t h = 0x9e3779b97f4a7c15u ^ n;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * 0xff51afd7ed558ccdu;
+    h ^= h >> 32;
+  }
+  uint64_t tail = 0;
+  for (size_t i = 0; i < n; ++i) tail |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  h = (h ^ tail) * 0xc4ceb9fe1a85ec53u;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdu;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h >> 32);
 }
 
 // The name's bytes kept in the list's arena.
