@@ -80,12 +80,36 @@ bool sameName(const ListedElement& element, std::string_view name, uint32_t hash
   return element.hashTag() == hash >> 19 && element.name() == name;
 }
 
+// The position plus one that a slot holds.
+uint32_t positionIn(const ElementList& list, uint32_t slot) {
+  return list.wideSlots ? slot : slot & ((uint32_t{1} << list.slotPositionBits) - 1);
+}
+
+// The bits of a slot above its position: the top of the name's hash.
+uint32_t slotTag(const ElementList& list, uint32_t hash) {
+  return hash >> list.slotPositionBits << list.slotPositionBits;
+}
+
+// The slot for the element at `positionPlusOne - 1`; the slots lose their hash bits once
+// positions outgrow them.
+uint32_t makeSlot(ElementList& list, size_t positionPlusOne, uint32_t hash) {
+  if (!list.wideSlots && positionPlusOne >> list.slotPositionBits != 0) {
+    for (uint32_t& slot : list.index) slot = positionIn(list, slot);
+    list.wideSlots = true;
+  }
+  const uint32_t position = static_cast<uint32_t>(positionPlusOne);
+  return list.wideSlots ? position : slotTag(list, hash) | position;
+}
+
 // The slot that holds `name`, or the free slot where it would go.
 size_t slotFor(const ElementList& list, std::string_view name, uint32_t hash) {
   const size_t mask = list.index.size() - 1;
+  const uint32_t tag = list.wideSlots ? 0 : slotTag(list, hash);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const uint32_t slot = list.index[i];
-    if (slot == 0 || sameName(list.items[slot - 1], name, hash)) return i;
+    if (slot == 0) return i;
+    if (!list.wideSlots && (slot ^ tag) >> list.slotPositionBits != 0) continue;
+    if (sameName(list.items[positionIn(list, slot) - 1], name, hash)) return i;
   }
 }
 
@@ -99,7 +123,7 @@ void growIndex(ElementList& list) {
   const size_t mask = list.index.size() - 1;
   for (const uint32_t slot : old) {
     if (slot == 0) continue;
-    size_t i = nameHash(list.items[slot - 1].name()) & mask;
+    size_t i = nameHash(list.items[positionIn(list, slot) - 1].name()) & mask;
     while (list.index[i] != 0) i = (i + 1) & mask;
     list.index[i] = slot;
   }
@@ -114,7 +138,7 @@ void indexElement(ElementList& list, size_t position) {
   element.packed = (element.packed & kTagless) | (hash >> 19 << 19);
   uint32_t& slot = list.index[slotFor(list, name, hash)];
   if (slot != 0) return;  // an earlier element has the name: it stays first
-  slot = static_cast<uint32_t>(position + 1);
+  slot = makeSlot(list, position + 1, hash);
   ++list.indexedNames;
 }
 
@@ -159,10 +183,10 @@ bool appendUnlessOtherKind(ElementList& list, const ModelElement& element) {
   if ((list.indexedNames + 1) * 2 > list.index.size()) growIndex(list);
   const uint32_t hash = nameHash(element.name);
   uint32_t& slot = list.index[slotFor(list, element.name, hash)];
-  if (slot != 0 && list.items[slot - 1].kind() != element.kind) return false;
+  if (slot != 0 && list.items[positionIn(list, slot) - 1].kind() != element.kind) return false;
   list.items.push_back(listed(list, element, hash));
   if (slot == 0) {
-    slot = static_cast<uint32_t>(list.items.size());
+    slot = makeSlot(list, list.items.size(), hash);
     ++list.indexedNames;
   }
   ++list.indexedItems;
@@ -179,7 +203,7 @@ const ListedElement* findElement(ElementList& list, std::string_view name) {
   keepIndex(list);
   if (list.index.empty()) return nullptr;
   const uint32_t slot = list.index[slotFor(list, name, nameHash(name))];
-  return slot == 0 ? nullptr : &list.items[slot - 1];
+  return slot == 0 ? nullptr : &list.items[positionIn(list, slot) - 1];
 }
 
 void emptyList(ElementList& list) {
@@ -190,6 +214,7 @@ void emptyList(ElementList& list) {
   list.indexedNames = 0;
   list.indexedItems = 0;
   list.indexKept = false;
+  list.wideSlots = false;
   list.walkedLookups = 0;
   std::deque<ListedElement>().swap(list.items);
   emptyNames(list.names);

@@ -68,7 +68,9 @@ struct NameArena {
 // first element of a name without walking the list. The index is one flat table of element
 // positions (plus one; 0 marks a free slot), probed in order from the name's hash, kept at
 // most half full, so a look-up touches one or two neighbouring slots however long the list
-// grows; an element's hash tag settles most of them. It is made at the first look-up past
+// grows. While positions fit `slotPositionBits` bits, the bits above them hold the top of the
+// name's hash, which settle most slots without the element; past that, the element's own
+// hash tag does. It is made at the first look-up past
 // kWalkedLookups, or at the first appendUnlessOtherKind, and kept from then on: a list looked
 // up a few times only (the transitions, in which only chain names are looked for) is walked
 // those times instead, and a list never looked up is never indexed.
@@ -77,6 +79,8 @@ struct ElementList {
   std::deque<ListedElement> items;
   NameArena names;
   std::vector<uint32_t> index;  // empty, or a power of two of slots
+  unsigned slotPositionBits = 24;
+  bool wideSlots = false;       // the slots hold positions only
   size_t indexedNames = 0;      // the names in the index
   size_t indexedItems = 0;      // the elements at the front that the index covers
   bool indexKept = false;       // whether each element is indexed as it comes
