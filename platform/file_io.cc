@@ -2,6 +2,9 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <utility>
+
+#include "platform/write_behind.h"
 
 void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
   out.buffer = buffer;
@@ -17,26 +20,51 @@ void noteError(OutputStream& out) {
   if (out.error == 0) out.error = errno;
 }
 
-// Writes to the file, shown to the watch first.
+// Waits for the write behind, if one is under way, and takes up its failure.
+bool takeUpWriteBehind(OutputStream& out) {
+  int error = 0;
+  if (out.behind != nullptr && !out.behind->wait(error)) {
+    if (out.error == 0) out.error = error;
+    out.failed = true;
+  }
+  return !out.failed;
+}
+
+// Writes to the file, shown to the watch first: the own buffer behind the scan where the
+// stream has a second one, anything else at once, after the write behind.
 void handOver(OutputStream& out, const char* data, size_t size) {
   if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(data, size));
-  if (!out.watchOnly && !fileHooks.write(out.file, data, size)) {
+  if (out.watchOnly) {
+    out.handedOver += size;
+    return;
+  }
+  if (!takeUpWriteBehind(out)) return;
+  if (out.behind != nullptr && out.spare != nullptr && data == out.buffer) {
+    out.behind->start(out.file, data, size);
+    std::swap(out.buffer, out.spare);
+  } else if (!fileHooks.write(out.file, data, size)) {
     noteError(out);
     out.failed = true;
   }
   out.handedOver += size;
 }
 
-}  // namespace
-
-bool drainOutput(OutputStream& out) {
+// Hands the own buffer over, behind the scan where it can.
+bool handOverBuffer(OutputStream& out) {
   if (out.used != 0 && !out.failed) handOver(out, out.buffer, out.used);
   out.used = 0;
   return !out.failed;
 }
 
+}  // namespace
+
+bool drainOutput(OutputStream& out) {
+  handOverBuffer(out);
+  return takeUpWriteBehind(out);
+}
+
 void writeThrough(OutputStream& out, std::string_view bytes) {
-  if (!drainOutput(out)) return;
+  if (!handOverBuffer(out)) return;
   if (bytes.size() < out.capacity) {
     std::memcpy(out.buffer, bytes.data(), bytes.size());
     out.used = bytes.size();
@@ -78,6 +106,8 @@ bool finishOutput(OutputStream& out) {
 }
 
 void abandonOutput(OutputStream& out) {
+  int error = 0;
+  if (out.behind != nullptr) out.behind->wait(error);
   out.used = 0;
   if (out.file != nullptr) fileHooks.close(out.file);
   out.file = nullptr;

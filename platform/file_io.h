@@ -11,6 +11,8 @@
 
 #include "vectors/byte_copy.h"
 
+class WriteBehind;
+
 struct FileHooks {
   FILE* (*open)(const char* path, const char* mode);
   // Reads up to `size` bytes; returns the count, 0 at the end of the file, -1 on error.
@@ -87,13 +89,19 @@ struct OutputStream {
   size_t used = 0;
   uint64_t handedOver = 0;  // bytes handed to the file so far
   int error = 0;            // errno of the first call that failed
+  // Optional: the thread that writes a full own buffer while the stream fills `spare`, a
+  // second buffer of `capacity` bytes; the two change places at each hand-over. A failure of
+  // that write is taken up at the next hand-over, drain or flush.
+  WriteBehind* behind = nullptr;
+  char* spare = nullptr;
 };
 
 // Gives the stream its own buffer of `capacity` bytes; the file's stdio buffer is then
 // of no use and is turned off.
 void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity);
 
-// Hands what the stream's own buffer holds to the file; false once a write failed.
+// Hands what the stream's own buffer holds to the file, and waits for a write behind; false
+// once a write failed.
 bool drainOutput(OutputStream& out);
 
 // The slow path of writeBytes: the buffer is full, or the stream has none.

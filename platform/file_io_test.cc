@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/write_behind.h"
 #include "tests/support/memory_stream.h"
 
 namespace {
@@ -80,6 +82,43 @@ TEST(SystemCopy, StopsShortWhereTheSourceEnds) {
     EXPECT_EQ(contentsOf(to), "head" + source.substr(c.offset, static_cast<size_t>(c.copied)));
     std::fclose(from);
     std::fclose(to);
+  }
+}
+
+// Written behind: the bytes reach the file in order, as the stream's two buffers change
+// places, and a failed write behind fails the stream at its next drain with the write's
+// reason, as a write on the stream's own thread would.
+TEST(OutputStream, WritesBehindArriveInOrderAndTheirFailureIsTakenUp) {
+  ASSERT_TRUE(mayWriteBehind());
+  WriteBehind behind;
+  struct Case {
+    const char* path;
+    bool ok;
+  };
+  for (const Case& c : {Case{"", true}, Case{"/dev/full", false}}) {
+    SCOPED_TRACE(c.ok ? "a file" : "a full device");
+    FILE* file = c.ok ? std::tmpfile() : std::fopen(c.path, "wb");
+    ASSERT_NE(file, nullptr);
+    std::vector<char> first(97), second(97);
+    OutputStream out;
+    out.file = file;
+    useOwnBuffer(out, first.data(), first.size());
+    out.behind = &behind;
+    out.spare = second.data();
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+      const std::string line = "line " + std::to_string(i) + "\n";
+      writeBytes(out, line);
+      expected += line;
+    }
+    EXPECT_EQ(flushOutput(out), c.ok);
+    EXPECT_EQ(out.failed, !c.ok);
+    if (c.ok) {
+      EXPECT_EQ(contentsOf(file), expected);
+    } else {
+      EXPECT_EQ(out.error, ENOSPC);
+    }
+    abandonOutput(out);
   }
 }
 

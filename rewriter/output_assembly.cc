@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <system_error>
 #include <utility>
 
 #include "output/message_queue.h"
@@ -36,6 +38,26 @@ bool mayMoveTemporary(const FileOutput& output) {
          statesAllInline(output.scan);
 }
 
+// A section that goes on into its temporary file is written there by a thread of its own, a
+// section memory's worth at a time, while the scan fills a second one.
+void writeBehindTheScan(FileOutput& output) {
+  if (!mayWriteBehind()) return;
+  OutputMemory& memory = output.memory;
+  if (memory.writer == nullptr) {
+    try {
+      memory.writer = std::make_unique<WriteBehind>();
+    } catch (const std::system_error&) {
+      return;  // written by the scan's thread, as before
+    }
+  }
+  if (memory.spareSize != memory.sectionSize) {
+    memory.spare.reset(new char[memory.sectionSize]);
+    memory.spareSize = memory.sectionSize;
+  }
+  output.section.stream.spare = memory.spare.get();
+  output.section.stream.behind = memory.writer.get();
+}
+
 // Follows the temporary file as it is written: capsule pieces are noted, and while the
 // section may become the output as it is, each step's worth written starts on its way to
 // the disk and a larger step's worth is synced behind the scan, so the sync before the move
@@ -51,6 +73,7 @@ void followTemporaryBytes(void* context, std::string_view bytes) {
   if (!temp.watchOnly && output.again.scanAgain != nullptr && output.scan.inlineStateCount == 0 &&
       !output.scan.stateList.items.empty())
     temp.watchOnly = true;
+  if (temp.handedOver == 0 && !temp.watchOnly) writeBehindTheScan(output);
   // Once every STATE record of the section is written inline, none is inserted later and
   // only the count of bytes is still of use.
   if (statesAllInline(output.scan))
@@ -304,6 +327,8 @@ bool startSection(FileOutput& output) {
   temp.watch = followTemporaryBytes;
   temp.watchContext = &output;
   temp.watchOnly = false;
+  temp.behind = nullptr;
+  temp.spare = nullptr;
   if (temp.file != nullptr) return true;
   MessageQueue& messages = output.placer.messages();
   messages.print(MessageId::CannotCreateTemporary, {kToolName});

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "platform/write_behind.h"
 
 // The section being scanned: its temporary file, behind the run's section memory.
 struct SectionMemory {
@@ -33,6 +34,12 @@ struct OutputMemory {
   // gives it pages only as a section writes into them.
   std::unique_ptr<char[]> section;
   size_t sectionSize = 0;
+  // For a section that outgrows that memory: a second buffer of its size and the thread
+  // that writes one of the two to the temporary file while the scan fills the other, set
+  // aside at the first such section. Declared last, the thread ends before the buffers go.
+  std::unique_ptr<char[]> spare;
+  size_t spareSize = 0;
+  std::unique_ptr<WriteBehind> writer;
 };
 
 // Gives `section` the run's section memory, sized to the run options' limit (set aside anew

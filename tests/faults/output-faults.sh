@@ -114,6 +114,45 @@ else
   echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
 fi
 
+# The same with the STATE records written inline and a section memory of 16 KiB: the section
+# goes on into its temporary file, written by a thread of its own behind the scan, and the
+# full disk that thread meets is the file's failure all the same.
+begin_case disk-full-written-behind
+mkdir -p in out
+{ cat <<'HEAD'
+VE 3
+FD 9
+@RIK
+   ("&Functions"=0,
+    "-&Exits"=1),
+    "Functions and exits"=0),
+NODE TYPE=FILE NAME="Big.cpp"@@ALT@//{{{ZMT classifier 'House::Big'
+@NODE TYPE=FUNCTION NAME="void _ZOVABehavior()"@Function
+//{{{ZMT state 'Idle'
+@BRANCH MARK=TB ID=1 SUM=0@{
+HEAD
+  for i in $(seq 1 1200); do
+    printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n" "$i" "$i"
+    printf "  step();\n}@/BRANCH@@/NODE@\n"
+  done; } > in/Big.fdc
+if mount -t tmpfs -o size=128k tarvexcov-full out 2>/dev/null; then
+  previous_text Big.fdc > out/Big.fdc
+  TARVEXCOV_SECTION_MEMORY=16384 run_tool in out "$version"
+  { run_header in out
+    echo "TarvexCov: analysing Big.fdc"
+    echo "TarvexCov: Unable to create the file out/Big.fdc !"
+    summary 0 1 0 0 1200 0 0
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_diagnostics "out/Big.fd_: No space left on device"
+  expect_stdout
+  expect_previous Big.fdc
+  expect_no_working_files in out
+  umount out
+else
+  echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
+fi
+
 # The final rename fails: folders stand where the output files would go. Door fails when
 # its working file is moved, Lamp when its temporary file is.
 begin_case final-rename-fails
