@@ -41,7 +41,8 @@ bool mayMoveTemporary(const FileOutput& output) {
 // A section that goes on into its temporary file is written there by a thread of its own, a
 // section memory's worth at a time, while the scan fills a second one.
 void writeBehindTheScan(FileOutput& output) {
-  if (!mayWriteBehind()) return;
+  OutputStream& stream = output.section.stream;
+  if (stream.behind != nullptr || !mayWriteBehind()) return;
   OutputMemory& memory = output.memory;
   if (memory.writer == nullptr) {
     try {
@@ -54,8 +55,9 @@ void writeBehindTheScan(FileOutput& output) {
     memory.spare.reset(new char[memory.sectionSize]);
     memory.spareSize = memory.sectionSize;
   }
-  output.section.stream.spare = memory.spare.get();
-  output.section.stream.behind = memory.writer.get();
+  // The stream may be filling either buffer: a section read again fills the one it last had.
+  stream.spare = stream.buffer == memory.spare.get() ? memory.section.get() : memory.spare.get();
+  stream.behind = memory.writer.get();
 }
 
 // Follows the temporary file as it is written: capsule pieces are noted, and while the
@@ -170,9 +172,11 @@ void appendToWorkingFile(FileOutput& output, SectionResult result) {
 
 // Takes the bytes of a section read the second time and writes them on to the output, with the
 // STATE records that the first reading learned written right after the capsule pieces that
-// take them; each step's worth written starts on its way to the disk, and a larger step's
-// worth is synced behind.
+// take them; once every record is written, the section's own stream writes straight to the
+// output, behind the scan. Each step's worth written starts on its way to the disk, and a
+// larger step's worth is synced behind.
 struct ForwardedSection {
+  FileOutput* output = nullptr;
   OutputStream* to = nullptr;
   ElementList states;       // the section's state list, as the first reading left it
   uint64_t first = 0;       // its inlineStateCount then
@@ -204,8 +208,41 @@ void writeRecordsOfPiece(ForwardedSection& f) {
   ++f.recordsWritten;
 }
 
+void countForwarded(ForwardedSection& f, size_t bytes, FILE* file) {
+  f.forwarded += bytes;
+  if (f.forwarded - f.writebackFrom < kWritebackStep) return;
+  f.writebackFrom = f.forwarded;
+  startWriteback(file);
+  if (f.forwarded - f.syncedFrom < kSyncBehindStep) return;
+  f.syncedFrom = f.forwarded;
+  syncBehind(file);
+}
+
+// The section's stream writing straight to the output: only counted here.
+void followDirectBytes(void* context, std::string_view bytes) {
+  ForwardedSection& f = *static_cast<ForwardedSection*>(context);
+  countForwarded(f, bytes.size(), f.to->file);
+}
+
+// Every record is written: what `to` holds goes first, then the section's stream writes the
+// bytes it is handing over now, and all after them, to the output itself. False when the
+// output failed already (the bytes are then forwarded to no effect).
+bool writeStraightOn(ForwardedSection& f) {
+  if (!drainOutput(*f.to)) return false;
+  OutputStream& section = f.output->section.stream;
+  section.file = f.to->file;
+  section.watchOnly = false;
+  section.watch = followDirectBytes;
+  writeBehindTheScan(*f.output);
+  return true;
+}
+
 void forwardSectionBytes(void* context, std::string_view bytes) {
   ForwardedSection& f = *static_cast<ForwardedSection*>(context);
+  if (f.recordsWritten == f.withRecords && writeStraightOn(f)) {
+    followDirectBytes(context, bytes);
+    return;
+  }
   while (f.recordsWritten < f.withRecords && f.forwarded + bytes.size() >= f.ends[f.recordsWritten]) {
     const size_t before = static_cast<size_t>(f.ends[f.recordsWritten] - f.forwarded);
     writeLarge(*f.to, bytes.substr(0, before));
@@ -214,43 +251,60 @@ void forwardSectionBytes(void* context, std::string_view bytes) {
     writeRecordsOfPiece(f);
   }
   writeLarge(*f.to, bytes);
-  f.forwarded += bytes.size();
-  const uint64_t handed = f.to->handedOver;
-  if (handed - f.writebackFrom < kWritebackStep) return;
-  f.writebackFrom = handed;
-  startWriteback(f.to->file);
-  if (handed - f.syncedFrom < kSyncBehindStep) return;
-  f.syncedFrom = handed;
-  syncBehind(f.to->file);
+  countForwarded(f, bytes.size(), f.to->file);
 }
 
 // Reads the section again and writes it to `to`, its records in place; false when the input
-// did not give the same section.
+// did not give the same section. A failed write fails `to`.
 bool readSectionAgain(FileOutput& output, SectionResult result, OutputStream& to) {
   ScanContext& ctx = output.scan;
   finishCapsulePieces(output.pieces);
   ForwardedSection f;
+  f.output = &output;
   f.to = &to;
   f.first = ctx.inlineStateCount;
   f.withRecords = capsulePiecesWithRecords(ctx.stateList, f.first, output.pieces);
   f.ends = output.pieces.ends;
-  f.writebackFrom = f.syncedFrom = to.handedOver;
   // The second scan lists the states anew; the records come from the first one's list.
   const bool allInline = statesAllInline(ctx);
   const size_t listed = ctx.stateList.items.size();
   if (!allInline) std::swap(f.states, ctx.stateList);
   if (allInline) f.withRecords = 0;
+  // The section's stream writes to the output for a while; however the reading ends, it is
+  // the temporary file's again afterwards, with no write behind under way.
+  struct OwnFileAgain {
+    OutputStream& section;
+    FILE* const temporary;
+    ~OwnFileAgain() {
+      int error = 0;
+      if (section.behind != nullptr) section.behind->wait(error);
+      section.file = temporary;
+      section.failed = false;
+      section.error = 0;
+      section.watch = nullptr;
+      section.watchOnly = false;
+      section.used = 0;
+    }
+  };
   OutputStream& section = output.section.stream;
   section.used = 0;
   section.handedOver = 0;
   section.watch = forwardSectionBytes;
   section.watchContext = &f;
   section.watchOnly = true;
-  const bool same = output.again.scanAgain(output.again.context, result, section) &&
-                    drainOutput(section) && f.forwarded == output.pieces.written &&
-                    f.recordsWritten == f.withRecords && ctx.stateList.items.size() == listed;
-  section.watch = nullptr;
-  section.used = 0;
+  bool read;
+  {
+    const OwnFileAgain own{section, section.file};
+    read = output.again.scanAgain(output.again.context, result, section);
+    // The last bytes, and the writes behind the scan; a failure of those is the output's.
+    if (!drainOutput(section) && !to.failed) {
+      to.failed = true;
+      to.error = section.error;
+    }
+  }
+  const bool same = read && (to.failed || (f.forwarded == output.pieces.written &&
+                                           f.recordsWritten == f.withRecords)) &&
+                    ctx.stateList.items.size() == listed;
   if (same && !allInline) raiseInlineStateCount(ctx, output.pieces);
   return same;
 }
