@@ -114,12 +114,16 @@ else
   echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
 fi
 
-# The same with the STATE records written inline and a section memory of 16 KiB: the section
-# goes on into its temporary file, written by a thread of its own behind the scan, and the
-# full disk that thread meets is the file's failure all the same.
-begin_case disk-full-written-behind
+# The same with a section memory of 16 KiB, so that the section goes on to its temporary file
+# and is written there by a thread of its own behind the scan: as it is scanned (STATE records
+# inline), or once it is read a second time to put its records in place (deferred). The full
+# disk that thread meets is the file's failure all the same.
+for mode in inline deferred; do
+begin_case "disk-full-written-behind-$mode"
 mkdir -p in out
-{ cat <<'HEAD'
+behaviour=
+[ "$mode" = inline ] && behaviour='@NODE TYPE=FUNCTION NAME="void _ZOVABehavior()"@Function'
+{ cat <<HEAD
 VE 3
 FD 9
 @RIK
@@ -127,7 +131,7 @@ FD 9
     "-&Exits"=1),
     "Functions and exits"=0),
 NODE TYPE=FILE NAME="Big.cpp"@@ALT@//{{{ZMT classifier 'House::Big'
-@NODE TYPE=FUNCTION NAME="void _ZOVABehavior()"@Function
+$behaviour
 //{{{ZMT state 'Idle'
 @BRANCH MARK=TB ID=1 SUM=0@{
 HEAD
@@ -152,6 +156,7 @@ if mount -t tmpfs -o size=128k tarvexcov-full out 2>/dev/null; then
 else
   echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
 fi
+done
 
 # The final rename fails: folders stand where the output files would go. Door fails when
 # its working file is moved, Lamp when its temporary file is.
