@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace {
 
 bool isOption(std::string_view arg) {
@@ -35,6 +37,18 @@ void takeJobs(Arguments& args, std::string_view option, std::string_view text) {
   }
   refuse(args, "invalid " + std::string(option) + " value \"" + std::string(text) +
                    "\" (a number from 1 to " + std::to_string(kMaxJobs) + " expected)");
+}
+
+// Takes `text` as the summary's file name, or refuses it: an empty name, and the name of an
+// FDC file, which the summary would replace (an input typed or completed by mistake).
+void takeJsonPath(Arguments& args, std::string_view text) {
+  const std::string_view name = text.substr(text.find_last_of("/\\") + 1);
+  if (text.empty() || name.empty() || endsWithFdc(name)) {
+    refuse(args, "invalid --json value \"" + std::string(text) +
+                     "\" (the name of a file to write, not a folder or an FDC file, expected)");
+    return;
+  }
+  args.jsonPath = text;
 }
 
 // Notes the first help or version request.
@@ -74,6 +88,18 @@ Arguments parseArguments(int argc, const char* const* argv, int defaultJobs) {
       }
     } else if (arg.substr(0, 7) == "--jobs=") {
       takeJobs(args, "--jobs", arg.substr(7));
+    } else if (arg == "--json") {
+      if (i + 1 < argc)
+        takeJsonPath(args, argv[++i]);
+      else
+        refuse(args, "option --json needs a value (the summary's file name)");
+    } else if (arg.substr(0, 7) == "--json=") {
+      takeJsonPath(args, arg.substr(7));
+    } else if (arg.substr(0, 2) == "-j") {
+      // "-j4", as make and ninja take it.
+      takeJobs(args, "-j", arg.substr(2));
+    } else if (arg == "--quiet" || arg == "-q") {
+      args.quiet = true;
     } else {
       refuse(args, "unknown option " + std::string(arg));
     }

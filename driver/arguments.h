@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// The most files a run converts side by side.
+// The most files a run may be asked to convert side by side (the open-file limit and the
+// memory for files converted ahead may allow fewer).
 inline constexpr int kMaxJobs = 64;
 
 // What the command line asks for.
@@ -19,6 +20,8 @@ struct Arguments {
   ArgumentRequest request = ArgumentRequest::Run;
   bool strict = false;  // "--strict": the status says how the run went
   int jobs = 1;         // files converted side by side
+  bool quiet = false;   // "--quiet" or "-q": only the failures and the total are shown
+  std::string jsonPath;  // "--json FILE": where the run's summary for machines goes; empty: none
   std::vector<std::string> operands;
   std::string refusal;  // the reason, without the tool's name
 };

@@ -56,7 +56,10 @@ TEST(Arguments, OptionsAnywhereOperandsInOrder) {
       {{"--foo", "in", "out", "V"}, R::Refused, false, 8, "in out V", "unknown option --foo"},
       {{"-v", "--bar", "--strict"}, R::Refused, true, 8, "", "unknown option -v"},
       {{"--strict=yes"}, R::Refused, false, 8, "", "unknown option --strict=yes"},
-      {{"-j4"}, R::Refused, false, 8, "", "unknown option -j4"},
+      // The count joined to -j, as make and ninja take it.
+      {{"-j4"}, R::Run, false, 4, "", ""},
+      {{"in", "-j16", "out", "V"}, R::Run, false, 16, "in out V", ""},
+      {{"--", "-j4"}, R::Run, false, 8, "-j4", ""},
       {{"-H"}, R::Refused, false, 8, "", "unknown option -H"},
   };
   for (const Case& c : cases) {
@@ -84,6 +87,9 @@ TEST(Arguments, BadWorkerCountsAreRefusedNamingTheValue) {
       {{"--jobs="}, "invalid --jobs value \"\" (a number from 1 to 64 expected)"},
       {{"--jobs", "+4"}, "invalid --jobs value \"+4\" (a number from 1 to 64 expected)"},
       {{"--jobs", "4x"}, "invalid --jobs value \"4x\" (a number from 1 to 64 expected)"},
+      {{"-j0"}, "invalid -j value \"0\" (a number from 1 to 64 expected)"},
+      {{"in", "-j65", "out", "V"}, "invalid -j value \"65\" (a number from 1 to 64 expected)"},
+      {{"-jobs"}, "invalid -j value \"obs\" (a number from 1 to 64 expected)"},
       {{"--jobs=99999999999999999999"},
        "invalid --jobs value \"99999999999999999999\" (a number from 1 to 64 expected)"},
   };
@@ -99,4 +105,54 @@ TEST(Arguments, DefaultWorkerCountIsHeldToTheRange) {
   EXPECT_EQ(parseArguments(4, argv, 0).jobs, 1);
   EXPECT_EQ(parseArguments(4, argv, 200).jobs, 64);
   EXPECT_EQ(parseArguments(4, argv, 12).jobs, 12);
+}
+
+TEST(Arguments, QuietInEitherFormUntilTheEndOfOptions) {
+  struct Case {
+    std::vector<const char*> words;
+    bool quiet;
+    const char* operands;
+  };
+  const Case cases[] = {
+      {{"in", "out", "V"}, false, "in out V"},
+      {{"-q", "in", "out", "V"}, true, "in out V"},
+      {{"in", "out", "V", "--quiet"}, true, "in out V"},
+      {{"in", "--", "-q", "V"}, false, "in -q V"},
+  };
+  for (const Case& c : cases) {
+    const Arguments args = parse(c.words);
+    EXPECT_EQ(args.request, R::Run) << c.operands;
+    EXPECT_EQ(args.quiet, c.quiet) << c.operands;
+    EXPECT_EQ(joined(args.operands), c.operands);
+  }
+}
+
+TEST(Arguments, SummaryFileIsTakenOrRefused) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* jsonPath;
+    std::string refusal;
+  };
+  const std::string notAFile =
+      "\" (the name of a file to write, not a folder or an FDC file, expected)";
+  const Case cases[] = {
+      {{"in", "out", "V", "--json", "run.json"}, "run.json", ""},
+      {{"--json=ci/run.json", "in", "out", "V"}, "ci/run.json", ""},
+      // The value is the next argument whatever it looks like; after "--" it is an operand.
+      {{"--json", "--strict", "in", "out", "V"}, "--strict", ""},
+      {{"in", "out", "V", "--", "--json", "x"}, "", ""},
+      {{"in", "out", "V", "--json"}, "", "option --json needs a value (the summary's file name)"},
+      {{"--json="}, "", "invalid --json value \"" + notAFile},
+  };
+  for (const Case& c : cases) {
+    const Arguments args = parse(c.words);
+    EXPECT_EQ(args.jsonPath, c.jsonPath) << c.words[0];
+    EXPECT_EQ(args.refusal, c.refusal) << c.words[0];
+  }
+  // A folder, or an FDC file (an input named by mistake, which the summary would replace).
+  for (const char* value : {"out/", "in/Door.fdc", "in\\LAMP.FDC"}) {
+    const Arguments args = parse({"in", "out", "V", "--json", value});
+    EXPECT_EQ(args.request, R::Refused) << value;
+    EXPECT_EQ(args.refusal, std::string("invalid --json value \"") + value + notAFile);
+  }
 }

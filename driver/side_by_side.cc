@@ -3,7 +3,6 @@
 #include "driver/side_by_side.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,18 +12,18 @@
 #include <thread>
 #include <unordered_map>
 
-#include "driver/run_driver.h"
-#include "platform/platform.h"
+#include "driver/arguments.h"
+#include "output/ahead_rule.h"
 #include "output/kept_output.h"
+#include "output/message_queue.h"
+#include "output/report_file.h"
+#include "platform/platform.h"
 
 namespace {
 
-// Each file converted ahead has buffers of its own, so the workers are few whatever the
-// number asked for, and the inputs they convert at once are bounded in bytes. An input larger
-// than a section memory is converted in its turn only, alone, as one file after the other
-// would be.
-constexpr size_t kMostWorkers = 8;
-constexpr uint64_t kLargestInputAhead = uint64_t{4} << 20;
+// Each file converted ahead holds its output in memory, so the inputs the workers convert at
+// once are bounded in bytes, however many workers there are (each at most kLargestInputAhead,
+// output/ahead_rule.h).
 constexpr uint64_t kAheadInputBytes = uint64_t{8} << 20;
 // Descriptors a worker may hold at once (input, existing output, temporary and working file),
 // and the files converted ahead that may wait for their turn, per worker (each holds its
@@ -39,14 +38,13 @@ constexpr size_t kMostSyncs = 8;
 // after an input above this size they go back to the system.
 constexpr uint64_t kLargestInputKeepingBuffers = uint64_t{1} << 20;
 
-std::atomic<long> convertedTwice{0};
-
 // A file handed to the workers.
 struct AheadFile {
   enum class Stage { Queued, Converting, Done };
   Stage stage = Stage::Queued;
   std::unique_ptr<ScanContext> scan;
   std::unique_ptr<KeptOutput> kept;
+  AheadFacts facts;      // what the worker found of the file before it took it
   bool givenUp = false;  // the worker could not finish it: it is converted in its turn
 };
 
@@ -54,12 +52,17 @@ struct AheadFile {
 // buffers; what they share is the queue and the results, under `mutex_`.
 class AheadConversions {
  public:
+  // `keepEvents`: the run's queue has followers, who hear in each file's turn what it showed.
   AheadConversions(const ScanContext& run, const std::vector<std::string>& inPaths,
-                   const std::vector<std::string>& outPaths, size_t workers)
-      : dialect_(run.dialect),
+                   const std::vector<std::string>& outPaths,
+                   const std::vector<bool>& namesTakenBefore, size_t workers, bool keepEvents)
+      : keepEvents_(keepEvents),
+        dialect_(run.dialect),
         version_(run.generatorVersion),
+        handlers_(run.handlers),
         inPaths_(inPaths),
-        outPaths_(outPaths) {
+        outPaths_(outPaths),
+        namesTakenBefore_(namesTakenBefore) {
     try {
       for (size_t i = 0; i < workers; ++i) threads_.emplace_back(&AheadConversions::work, this);
     } catch (const std::system_error&) {
@@ -141,15 +144,18 @@ class AheadConversions {
       AheadFile& file = *files_[index];
       file.stage = AheadFile::Stage::Converting;
       ++converting_;
-      uint64_t reserved = 0;
-      const bool fits = reserve(lock, inPaths_[index], reserved);
       lock.unlock();
-      if (fits)
-        convert(file, index, reserved, memory);
+      file.facts = aheadFactsOf(inPaths_[index], outPaths_[index], namesTakenBefore_[index]);
+      lock.lock();
+      const bool ahead =
+          turnFor(file.facts) == Turn::Ahead && reserve(lock, file.facts.inputSize);
+      lock.unlock();
+      if (ahead)
+        convert(file, index, memory);
       else
         file.givenUp = true;
       lock.lock();
-      if (fits) reservedBytes_ -= reserved;
+      if (ahead) reservedBytes_ -= file.facts.inputSize;
       budgetFreed_.notify_all();
       file.stage = AheadFile::Stage::Done;
       --converting_;
@@ -160,16 +166,17 @@ class AheadConversions {
   // Converts one file from the fresh state into a kept output; gives it up where it would
   // depend on the files before it or the run's placer, and when the run is interrupted or
   // fails in any other way (the file's turn then tells).
-  void convert(AheadFile& file, size_t index, uint64_t reserved,
-               std::unique_ptr<OutputMemory>& memory) {
+  void convert(AheadFile& file, size_t index, std::unique_ptr<OutputMemory>& memory) {
     try {
       if (!memory) memory = std::make_unique<OutputMemory>();
       file.scan = std::make_unique<ScanContext>();
       file.scan->dialect = dialect_;
       file.scan->generatorVersion = version_;
-      file.kept = std::make_unique<KeptOutput>(inPaths_[index], reserved);
+      file.scan->handlers = handlers_;
+      file.kept = std::make_unique<KeptOutput>(inPaths_[index], file.facts.inputSize);
+      if (keepEvents_) file.kept->messages().keepShownEvents();
       processFdcFile(*file.scan, inPaths_[index], outPaths_[index], *file.kept, *memory);
-      if (reserved > kLargestInputKeepingBuffers) memory.reset();
+      if (file.facts.inputSize > kLargestInputKeepingBuffers) memory.reset();
       // The lists are of no use any more: the next file starts its own sections.
       emptyList(file.scan->stateList);
       emptyList(file.scan->transitionList);
@@ -182,14 +189,9 @@ class AheadConversions {
     if (file.givenUp && file.kept) file.kept->discard();
   }
 
-  // Sets aside the input's bytes of the memory that files converted ahead may take at once,
-  // waiting while others hold it; false for an input too large to be converted ahead.
-  bool reserve(std::unique_lock<std::mutex>& lock, const std::string& inPath,
-               uint64_t& reserved) {
-    lock.unlock();
-    const bool known = fileSizeOf(inPath, reserved);
-    lock.lock();
-    if (!known || reserved > kLargestInputAhead) return false;
+  // Sets aside `reserved` bytes of the memory that files converted ahead may take at once,
+  // waiting while others hold it; false when the workers stop meanwhile.
+  bool reserve(std::unique_lock<std::mutex>& lock, uint64_t reserved) {
     budgetFreed_.wait(lock, [&] {
       return stopping_ || reservedBytes_ == 0 || reservedBytes_ + reserved <= kAheadInputBytes;
     });
@@ -198,10 +200,13 @@ class AheadConversions {
     return true;
   }
 
+  const bool keepEvents_;
   const MarkerDialect dialect_;
   const std::string version_;
+  const StateHandlers* const handlers_;
   const std::vector<std::string>& inPaths_;
   const std::vector<std::string>& outPaths_;
+  const std::vector<bool>& namesTakenBefore_;
 
   std::mutex mutex_;
   std::condition_variable queued_;
@@ -237,93 +242,84 @@ std::vector<bool> namesTakenBefore(const std::vector<std::string>& outPaths) {
   return taken;
 }
 
-// How many workers the run's descriptors allow beside what one-file-at-a-time conversion
-// and the waiting outputs keep.
-size_t workersFor(int jobs) {
+// How many workers a run of `files` files takes for `jobs`: no more than the files, nor than
+// the descriptors allow.
+size_t workersFor(int jobs, size_t files) {
   if (jobs <= 1) return 0;
-  const long room = openFileLimit() - 32;
-  const long perWorker = kDescriptorsPerWorker + static_cast<long>(kFilesAheadPerWorker);
-  const long byDescriptors = room > 0 ? room / (2 * perWorker) : 0;
-  return std::min({static_cast<size_t>(std::max(jobs, 0)), kMostWorkers,
-                   static_cast<size_t>(byDescriptors)});
-}
-
-// True for a file converted in its turn with no worker beside it: a large input, whose
-// memory is then the run's alone, and one whose temporary or working name an entry holds
-// already (a leftover, or a link planted there), which is removed first: on Windows that
-// fails while a worker reads the file under another name.
-bool needsTheRunAlone(const std::string& inPath, const std::string& outPath) {
-  uint64_t size = 0;
-  FileIdentity taken;
-  return !fileSizeOf(inPath, size) || size > kLargestInputAhead ||
-         identityOfEntry(temporaryPathFor(outPath), taken) ||
-         identityOfEntry(workingPathFor(outPath), taken);
+  return std::min({static_cast<size_t>(jobs), files, static_cast<size_t>(mostFilesAtOnce())});
 }
 
 // In its turn: a file converted ahead whose reads held is told and handed on; any other file
-// is converted now from the real state. Returns the count of outputs placed meanwhile.
+// is converted now from the real state `scan`, with no worker beside it where the rule says
+// so of the facts its worker found, or of those found now when no worker took it. Returns
+// the count of outputs placed meanwhile.
 int convertInTurn(std::unique_ptr<AheadFile> ahead, const std::string& inPath,
-                  const std::string& outPath, AheadConversions& conversions, Run& run) {
-  if (ahead && !ahead->givenUp && freshStartHolds(*ahead->scan, run.scan)) {
-    run.messages.replay(ahead->kept->messages().takeCaptured());
-    passOn(run.scan, *ahead->scan);
-    const int placed = ahead->kept->handOnTo(run.outputs.placer);
-    return placed + run.outputs.placer.settle();
+                  const std::string& outPath, bool namesTakenBefore,
+                  AheadConversions& conversions, ScanContext& scan, RunOutputs& outputs) {
+  if (ahead && !ahead->givenUp && freshStartHolds(*ahead->scan, scan)) {
+    outputs.placer.messages().replay(ahead->kept->messages().takeCaptured());
+    passOn(scan, *ahead->scan);
+    const int placed = ahead->kept->handOnTo(outputs.placer);
+    return placed + outputs.placer.settle();
   }
-  if (ahead) {
-    ahead->kept.reset();  // its files go before the names are used again
-    ++convertedTwice;
-  }
-  if (!conversions.running() || !needsTheRunAlone(inPath, outPath))
-    return processFdcFile(run.scan, inPath, outPath, run.outputs);
+  if (ahead) ahead->kept.reset();  // its files go before the names are used again
+  if (!conversions.running() ||
+      turnFor(ahead ? ahead->facts : aheadFactsOf(inPath, outPath, namesTakenBefore)) !=
+          Turn::InTurnAlone)
+    return processFdcFile(scan, inPath, outPath, outputs);
   conversions.pause();
   struct Resume {
     AheadConversions& conversions;
     ~Resume() { conversions.resume(); }
   } resume{conversions};
-  return processFdcFile(run.scan, inPath, outPath, run.outputs);
+  return processFdcFile(scan, inPath, outPath, outputs);
 }
 
 }  // namespace
 
-long filesConvertedTwice() { return convertedTwice; }
+int mostFilesAtOnce() {
+  // Beside what one-file-at-a-time conversion and the waiting outputs keep.
+  const long room = openFileLimit() - 32;
+  const long perWorker = kDescriptorsPerWorker + static_cast<long>(kFilesAheadPerWorker);
+  const long byDescriptors = room > 0 ? room / (2 * perWorker) : 0;
+  return static_cast<int>(std::min(byDescriptors, static_cast<long>(kMaxJobs)));
+}
+
+int aheadInputMiB() { return static_cast<int>(kAheadInputBytes >> 20); }
 
 int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
-                      const std::string& dirOut, Run& run) {
+                      const std::string& dirOut, int jobs, ScanContext& scan,
+                      ReportFile& report, RunOutputs& outputs) {
   std::vector<std::string> inPaths, outPaths;
   for (const std::string& name : names) {
     inPaths.push_back(joinPath(dirIn, name));
     outPaths.push_back(joinPath(dirOut, name));
   }
-  const size_t workers = workersFor(run.jobs);
-  // One job: every file in its turn, as the only way there is.
-  const std::vector<bool> inTurnOnly =
-      workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), true);
+  const size_t workers = workersFor(jobs, names.size());
+  // One job: every file in its turn, as the only way there is; no name is looked at twice.
+  const std::vector<bool> takenBefore =
+      workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), false);
   if (workers > 0) giveBackLargeBlocks();
   // Several threads sync as many files as are converted at once.
   if (workers > 0)
-    run.outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
-  run.outputs.placer.keepDescriptors(
+    outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
+  outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
-  AheadConversions ahead(run.scan, inPaths, outPaths, workers);
+  AheadConversions ahead(scan, inPaths, outPaths, takenBefore, workers,
+                         outputs.placer.messages().followed());
   const size_t filesAhead = ahead.running() ? workers * kFilesAheadPerWorker : 0;
   int updated = 0;
   size_t considered = 1;  // the first file is converted in its turn
   for (size_t i = 0; i < names.size(); ++i) {
     stopIfInterrupted();
-    run.report.open(dirIn, run.outputs.placer);
-    run.messages.print(MessageId::Analysing, {kToolName, names[i]});
-    // Files ahead are taken once the report has its working name. One read or written
-    // through a symbolic link reads what the files before it placed; one with several names
-    // may be one of theirs, which on Windows cannot be replaced while it is read.
-    for (; considered < names.size() && considered <= i + filesAhead; ++considered) {
-      if (inTurnOnly[considered] || isSymbolicLink(inPaths[considered]) ||
-          isSymbolicLink(outPaths[considered]) || hasSeveralNames(inPaths[considered]) ||
-          hasSeveralNames(outPaths[considered]))
-        continue;
+    report.open(dirIn, outputs.placer);
+    outputs.placer.messages().print(MessageId::Analysing, {kToolName, names[i]});
+    // Files ahead are handed to the workers once the report has its working name; a worker
+    // takes one only where the rule lets it (output/ahead_rule.h).
+    for (; considered < names.size() && considered <= i + filesAhead; ++considered)
       ahead.queue(considered);
-    }
-    updated += convertInTurn(ahead.take(i), inPaths[i], outPaths[i], ahead, run);
+    updated += convertInTurn(ahead.take(i), inPaths[i], outPaths[i], takenBefore[i], ahead,
+                             scan, outputs);
   }
   return updated;
 }

@@ -9,13 +9,23 @@
 #include <string>
 #include <vector>
 
-struct Run;
+#include "driver/run_outputs.h"
+#include "output/report_file.h"
+#include "rewriter/scan_context.h"
 
-// Converts the files `names` of `dirIn` into `dirOut`, up to `run.jobs` of them at once (one
-// job: each file in its turn, nothing ahead); returns the count of files updated by now, as
-// converting them in turn would. The placer's finish settles the rest.
+// Converts the files `names` of `dirIn` into `dirOut`: each in its turn on the calling
+// thread, from the run's real scan state `scan`, and, with more than one job, files ahead of
+// it on worker threads beside it; returns the count of files updated by now, as converting
+// them in turn would. The placer's finish settles the rest. What it works with is the run's:
+// the report, opened before each file, and the outputs, whose placer holds the queue of
+// messages.
 int convertSideBySide(const std::vector<std::string>& names, const std::string& dirIn,
-                      const std::string& dirOut, Run& run);
+                      const std::string& dirOut, int jobs, ScanContext& scan,
+                      ReportFile& report, RunOutputs& outputs);
 
-// Files converted ahead and then converted again in their turn, in this run so far.
-long filesConvertedTwice();
+// The most files converted at once on this machine, whatever "--jobs" asks: as many as the
+// limit of open files allows, up to the largest count "--jobs" takes.
+int mostFilesAtOnce();
+
+// The input bytes, in MiB, that the files converted ahead of their turn may hold at once.
+int aheadInputMiB();

@@ -29,18 +29,19 @@ void noteUnusableFolders(StrictStatus& status, const std::string& dirIn,
     noteNothingDone(status, "output folder " + dirOut + ": " + outProblem);
 }
 
-int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int count) {
-  if (!status.strict) return exitStatusFor(count);
+int strictStatusOf(const StrictStatus& status, const MessageQueue& messages, std::string& reason) {
+  reason.clear();
   if (status.nothingDone) {
-    printDiagnostic(status.reason);
+    reason = status.reason;
     return 2;
   }
   const int unread = messages.timesPrinted(MessageId::CannotOpenFile);
   const int unwritten =
       messages.timesPrinted(MessageId::CannotCreateTemporary) +
       messages.timesPrinted(MessageId::CannotCreateFile);
-  if (unread + unwritten == 0 && !status.reportFailed) return 0;
-  std::string reason;
+  if (unread + unwritten == 0 && !status.reportFailed && !status.reportKept &&
+      !status.summaryFailed)
+    return 0;
   if (unread + unwritten > 0) {
     reason = "not every file was converted:";
     if (unread > 0) reason += " " + failures(unread, "read");
@@ -50,7 +51,22 @@ int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int 
   if (status.reportFailed) {
     if (!reason.empty()) reason += "; ";
     reason += "the report could not be created or placed";
+  } else if (status.reportKept) {
+    if (!reason.empty()) reason += "; ";
+    reason += "the report of an earlier run is kept in place of this run's";
   }
-  printDiagnostic(reason);
+  if (status.summaryFailed) {
+    if (!reason.empty()) reason += "; ";
+    reason += "the summary could not be created or placed";
+  }
   return 1;
+}
+
+int runExitStatus(const StrictStatus& status, const MessageQueue& messages, int count) {
+  if (!status.strict) return exitStatusFor(count);
+  std::string reason;
+  const int strictStatus = strictStatusOf(status, messages, reason);
+  if (strictStatus != 0) printDiagnostic(reason);
+  if (strictStatus == 2 && status.usageError) printHelpHint();
+  return strictStatus;
 }

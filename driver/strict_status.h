@@ -14,6 +14,9 @@ struct StrictStatus {
   bool strict = false;        // "--strict" is among the options
   bool nothingDone = false;   // the run could do nothing, for `reason`
   bool reportFailed = false;  // the report could not be created, written or placed
+  bool reportKept = false;    // an earlier report stays in place of this run's
+  bool usageError = false;    // the command line was refused: the reason points to the help
+  bool summaryFailed = false;  // the summary ("--json") could not be created or placed
   std::string reason;
 };
 
@@ -25,6 +28,10 @@ void noteNothingDone(StrictStatus& status, const std::string& reason);
 // files, with the system's reason.
 void noteUnusableFolders(StrictStatus& status, const std::string& dirIn,
                          const std::string& dirOut);
+
+// The status a strict run ends with, and in `reason` why when it is not 0: what the status
+// reads, for the summary, which tells it without ending the run.
+int strictStatusOf(const StrictStatus& status, const MessageQueue& messages, std::string& reason);
 
 // The process exit status for the run whose count of updated files (-1 after a rejected
 // version or no memory) is `count` and whose messages were `messages`; in a strict run it

@@ -167,24 +167,71 @@ même nom dans &lt;rép sortie&gt; ; ce qu&apos;il a trouvé va aussi dans tvxco
         <source>
 Options:
   --strict         exit with 0, 1 or 2 (below), not the number of files updated
-  -j, --jobs N     convert N files at once (1 to 64; by default one per processor
-                   the tool may use); the output is the same
-  -h, --help       show this help and exit
-  --version        show the version and the licence and exit
-Options may stand anywhere among the arguments; after &quot;--&quot; every argument is a
-folder or the version.
 </source>
         <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
         <translation>
 Options :
   --strict         sortir avec 0, 1 ou 2 (ci-dessous) au lieu du nombre de fichiers
                    mis à jour
-  -j, --jobs N     convertir N fichiers à la fois (1 à 64 ; par défaut un par
-                   processeur que l&apos;outil peut utiliser) ; le résultat est le même
-  -h, --help       afficher cette aide et sortir
+</translation>
+    </message>
+    <message>
+        <source>  -j, --jobs N     convert N files at once (1 to 64; -jN is -j N); by default %1,
+                   one per processor the tool may use here; at most %2 here, as the
+                   limit of open files allows, and fewer while the files converted
+                   ahead of their turn hold %3 MiB; the output is the same
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>  -j, --jobs N     convertir N fichiers à la fois (1 à 64 ; -jN vaut -j N) ; par
+                   défaut %1, un par processeur que l&apos;outil peut utiliser ici ; au
+                   plus %2 ici, autant que la limite de fichiers ouverts le permet, et
+                   moins tant que les fichiers convertis avant leur tour tiennent
+                   %3 Mio ; le résultat est le même
+</translation>
+    </message>
+    <message>
+        <source>  -q, --quiet      show only the files that failed and the total; the report, the
+                   files and the exit status are the same
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>  -q, --quiet      n&apos;afficher que les fichiers en échec et le total ; le rapport,
+                   les fichiers et le code de sortie sont les mêmes
+</translation>
+    </message>
+    <message>
+        <source>  --json FILE      also write a summary of the run for machines (JSON, its schema
+                   in the manual) to FILE; an earlier FILE is replaced, an
+                   interrupted run writes none
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>  --json FICHIER   écrire aussi un résumé de l&apos;exécution pour les machines (JSON,
+                   son schéma est dans le manuel) dans FICHIER ; un FICHIER existant
+                   est remplacé, une exécution interrompue n&apos;en écrit aucun
+</translation>
+    </message>
+    <message>
+        <source>  -h, --help       show this help and exit
+  --version        show the version and the licence and exit
+Options may stand anywhere among the arguments; after &quot;--&quot; every argument is a
+folder or the version.
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>  -h, --help       afficher cette aide et sortir
   --version        afficher la version et la licence et sortir
 Les options peuvent se trouver n&apos;importe où parmi les arguments ; après « -- »
 chaque argument est un répertoire ou la version.
+</translation>
+    </message>
+    <message>
+        <source>
+On a terminal, while standard output goes to a file or a pipe, standard error shows
+the progress, &quot;[done/total] &lt;file name&gt;&quot;, erased when the run ends.
+</source>
+        <comment>Shown by --help after the usage text; keep the option names, the numbers and the names of variables, files and folders as they are</comment>
+        <translation>
+Sur un terminal, quand la sortie standard va dans un fichier ou un tube, la sortie
+d&apos;erreur montre l&apos;avancement, « [faits/total] &lt;nom du fichier&gt; », effacé à la
+fin de l&apos;exécution.
 </translation>
     </message>
     <message>

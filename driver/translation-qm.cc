@@ -28,7 +28,7 @@ int startTranslation(int& argc, char**, const std::string& catalogueDirectory) {
   std::string localeName = localeNameFromEnvironment();
   if (localeName.empty()) localeName = userLocaleName();
   if (loadCatalogue(catalogueDirectory, "tarvexcov_" + localeName, catalogue)) {
-    messageTranslator = translateWithCatalogue;
+    useMessageTranslator(translateWithCatalogue);
   } else {
     // Composed but not shown, as in the build with Qt: without a catalogue the run is the
     // same in the source texts.
@@ -38,6 +38,6 @@ int startTranslation(int& argc, char**, const std::string& catalogueDirectory) {
 }
 
 void stopTranslation() {
-  messageTranslator = nullptr;
+  useMessageTranslator(nullptr);
   catalogue = QmCatalogue();
 }

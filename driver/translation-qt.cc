@@ -30,7 +30,7 @@ int startTranslation(int& argc, char** argv, const std::string& catalogueDirecto
   const QString localeName = QLocale::system().name();
   translator = std::make_unique<QTranslator>();
   const QString catalogue = QStringLiteral("tarvexcov_") + localeName;
-  messageTranslator = translateWithQt;
+  useMessageTranslator(translateWithQt);
   if (translator->load(catalogue, QString::fromLocal8Bit(catalogueDirectory.c_str()))) {
     QCoreApplication::installTranslator(translator.get());
   } else {
@@ -45,7 +45,7 @@ int startTranslation(int& argc, char** argv, const std::string& catalogueDirecto
 }
 
 void stopTranslation() {
-  messageTranslator = nullptr;
+  useMessageTranslator(nullptr);
   if (translator) QCoreApplication::removeTranslator(translator.get());
   translator.reset();
   application.reset();

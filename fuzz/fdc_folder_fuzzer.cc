@@ -20,9 +20,11 @@
 
 #include "output/message_output.h"
 #include "driver/run_driver.h"
+#include "driver/run_settings.h"
 #include "driver/side_by_side.h"
 #include "platform/file_io.h"
 #include "platform/platform.h"
+#include "recognizer/handler_table.h"
 #include "fuzz/fuzz_scratch.h"
 #include "tests/support/scratch_files.h"
 
@@ -69,7 +71,8 @@ FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dia
     run.jobs = jobs;
     run.scan.dialect = dialect;
     run.scan.generatorVersion = "6.5.341.0";
-    got.updated = convertSideBySide(names, in, out, run);
+    run.scan.handlers = scanHandlers(ScanMode::Fast);
+    got.updated = convertSideBySide(names, in, out, run.jobs, run.scan, run.report, run.outputs);
     got.updated += run.outputs.placer.finish();
     run.report.close();
   }
@@ -91,6 +94,7 @@ FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dia
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  readRunSettings();
   scratchDir = startFuzzScratch(messages);
   return 0;
 }

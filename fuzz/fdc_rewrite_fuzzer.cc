@@ -20,11 +20,12 @@
 #include <string>
 #include <utility>
 
+#include "driver/run_outputs.h"
 #include "output/message_output.h"
 #include "output/message_queue.h"
 #include "output/report_file.h"
 #include "platform/file_io.h"
-#include "rewriter/file_rewriter.h"
+#include "recognizer/handler_table.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   inPath = scratchDir + "/in.fdc";
   outPath = scratchDir + "/out.fdc";
   fastContext.generatorVersion = plainContext.generatorVersion = "6.5.341.0";
+  fastContext.handlers = scanHandlers(ScanMode::Fast);
+  plainContext.handlers = scanHandlers(ScanMode::Plain);
   return 0;
 }
 
@@ -100,16 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   fastContext.dialect = plainContext.dialect = dialect;
-  runOptions = RunOptions();
-  vectorWidthInUse = bestVectorWidth();
+  changeRunOptions() = RunOptions();
+  useVectorWidth(bestVectorWidth());
   const Rewrite fast = rewriteOnce(fastContext, input, hadEarlier);
 
   // The plain way, with buffers so small that lines straddle refills and sections go to
   // their temporary files; the sizes vary with the input so that the edges fall elsewhere.
-  runOptions.scan = ScanMode::Plain;
-  runOptions.readBufferSize = 1 + size % 61;
-  runOptions.sectionMemoryLimit = 1 + size % 509;
-  vectorWidthInUse = VectorWidth::Scalar;
+  changeRunOptions().scan = ScanMode::Plain;
+  changeRunOptions().readBufferSize = 1 + size % 61;
+  changeRunOptions().sectionMemoryLimit = 1 + size % 509;
+  useVectorWidth(VectorWidth::Scalar);
   const Rewrite plain = rewriteOnce(plainContext, input, hadEarlier);
 
   if (fast.written != plain.written || fast.output != plain.output ||

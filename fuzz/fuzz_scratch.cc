@@ -22,11 +22,11 @@ std::string startFuzzScratch(FILE*& messages) {
   std::atexit(removeScratchDir);
   messages = std::fopen((scratchDir + "/messages").c_str(), "w+b");
   if (messages == nullptr) std::abort();
-  messageOutput = messages;
+  useMessageOutput(messages);
   // Durability is not what is fuzzed, and a sync for every input would slow the run down to
   // the disk's pace: the sync only flushes, and writing back early is left out.
-  fileHooks.sync = [](FILE* file) { return platformFileHooks.flush(file); };
-  fileHooks.startWriteback = [](FILE*) {};
-  fileHooks.syncBehind = nullptr;
+  changeFileHooks().sync = [](FILE* file) { return platformFileHooks.flush(file); };
+  changeFileHooks().startWriteback = [](FILE*) {};
+  changeFileHooks().syncBehind = nullptr;
   return scratchDir;
 }

@@ -264,9 +264,12 @@ int DurablePlacer::settleOldest() {
   // Everything before this output is shown already: its verdict goes straight out.
   if (!placed) {
     messages_.printBeforeHeld(MessageId::CannotCreateFile, {kToolName, job.to});
-    printFileDiagnostic(job.failedOnTarget ? job.to : job.from,
-                        job.replaced ? "replaced by another program, not moved into place"
-                                     : systemReason(job.error));
+    messages_.printDiagnosticBeforeHeld(
+        job.failedOnTarget ? job.to : job.from,
+        job.replaced ? "replaced by another program, not moved into place"
+                     : systemReason(job.error));
+  } else {
+    messages_.notePlaced();
   }
   if (job.folderSyncFailed) printFileDiagnostic(job.folder, systemReason(job.folderError));
   messages_.releaseOldest();

@@ -16,11 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "driver/run_outputs.h"
 #include "output/diagnostics.h"
 #include "output/message_output.h"
 #include "output/report_file.h"
 #include "platform/file_io.h"
-#include "rewriter/file_rewriter.h"
+#include "recognizer/handler_table.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/scratch_files.h"
 
@@ -51,7 +52,7 @@ struct Folder {
     for (int i = 0; i < files; ++i) writeFile(in(i), kSection);
   }
   ~Folder() {
-    fileHooks = platformFileHooks;
+    changeFileHooks() = platformFileHooks;
     std::filesystem::remove_all(dir);
   }
   std::string in(int i) const { return dir + "/in" + std::to_string(i) + ".fdc"; }
@@ -65,12 +66,12 @@ TEST(DurablePlacement, LaterMessagesWaitForTheOutputsBeforeThem) {
   startScan(MarkerDialect::ElementMarkers, ScanState::Header);
   Folder folder(2);
   syncMayGoOn = false;
-  fileHooks.sync = [](FILE* file) {
+  changeFileHooks().sync = [](FILE* file) {
     while (!syncMayGoOn) std::this_thread::yield();
     return platformFileHooks.sync(file);
   };
   // The first output cannot be moved into place.
-  fileHooks.replace = [](const char* from, const char* to) {
+  changeFileHooks().replace = [](const char* from, const char* to) {
     return std::string(to).find("out0") == std::string::npos && platformFileHooks.replace(from, to);
   };
   CapturedMessages captured;
@@ -96,7 +97,7 @@ TEST(DurablePlacement, ManyFilesWaitForRoomAndKeepTheirOrder) {
   constexpr int kFiles = 150;
   Folder folder(kFiles);
   syncCalls = 0;
-  fileHooks.sync = [](FILE* file) {
+  changeFileHooks().sync = [](FILE* file) {
     ++syncCalls;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     return platformFileHooks.sync(file);
@@ -141,15 +142,15 @@ TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
   events.clear();
   syncMayGoOn = false;
   folderSyncMayGoOn = false;
-  fileHooks.sync = [](FILE* file) {
+  changeFileHooks().sync = [](FILE* file) {
     while (!syncMayGoOn) std::this_thread::yield();
     return platformFileHooks.sync(file);
   };
-  fileHooks.replace = [](const char* from, const char* to) {
+  changeFileHooks().replace = [](const char* from, const char* to) {
     noteEvent("replace " + baseName(to));
     return platformFileHooks.replace(from, to);
   };
-  fileHooks.syncFolder = [](const char* path) {
+  changeFileHooks().syncFolder = [](const char* path) {
     noteEvent(std::string("sync folder ") + path);
     while (!folderSyncMayGoOn) std::this_thread::yield();
     return platformFileHooks.syncFolder(path);
@@ -184,17 +185,17 @@ TEST(DurablePlacement, FolderIsSyncedAfterTheRenamesBeforeTheCount) {
 TEST(DurablePlacement, FailedFolderSyncIsToldAndTheFilesCount) {
   startScan(MarkerDialect::ElementMarkers, ScanState::Header);
   Folder folder(1);
-  fileHooks.syncFolder = [](const char*) {
+  changeFileHooks().syncFolder = [](const char*) {
     errno = EIO;
     return false;
   };
   CapturedMessages captured;
   TestRun run;
   FILE* diagnostics = std::tmpfile();
-  diagnosticOutput = diagnostics;
+  useDiagnosticOutput(diagnostics);
   int placed = processFdcFile(scanContext, folder.in(0), folder.out(0), run.outputs);
   placed += run.outputs.placer.finish();
-  diagnosticOutput = stderr;
+  useDiagnosticOutput(stderr);
   EXPECT_EQ(placed, 1);
   EXPECT_EQ(captured.text(), kSummary);
   std::rewind(diagnostics);
@@ -217,12 +218,12 @@ TEST(DurablePlacement, OutputsThatShareTheirWorkingNamesAreBothPlaced) {
   const std::string out = folder.dir + "/o";
   std::filesystem::create_directory(out);
   sharedNameTouched = false;
-  fileHooks.remove = [](const char* path) {
+  changeFileHooks().remove = [](const char* path) {
     const std::string name = baseName(path);
     if (name == "x.fd_" || name == "x.fd~") sharedNameTouched = true;
     return platformFileHooks.remove(path);
   };
-  fileHooks.sync = [](FILE* file) {
+  changeFileHooks().sync = [](FILE* file) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (!sharedNameTouched && std::chrono::steady_clock::now() < until)
       std::this_thread::yield();
@@ -329,6 +330,7 @@ TEST(DurablePlacement, SeveralProducersHandOverAtOnce) {
       ScanContext scan;
       scan.dialect = MarkerDialect::ElementMarkers;
       scan.generatorVersion = "6.5.341.0";
+      scan.handlers = scanHandlers(ScanMode::Fast);
       OutputMemory memory;
       for (int i = t * kFilesEach; i < (t + 1) * kFilesEach; ++i)
         placed += processFdcFile(scan, folder.in(i), folder.out(i), run.outputs.placer, memory);

@@ -27,11 +27,6 @@ bool inputSize(FILE* file, uint64_t& size) {
 }  // namespace
 
 FILE* KeptOutput::openWithRoom(FILE* (*open)(const std::string& path), const std::string& path) {
-  // A name of its own that an entry holds already (a leftover, or a link planted there) is
-  // removed first, which may fail while another thread reads the file under another name.
-  FileIdentity taken;
-  if ((open == createTemporaryFile || open == createWorkingFile) && identityOfEntry(path, taken))
-    throw ConvertInTurn();
   FILE* file = open(path);
   if (file == nullptr && (errno == EMFILE || errno == ENFILE)) throw ConvertInTurn();
   if (file == nullptr || path != inPath_ || open != openInputFile) return file;

@@ -2,8 +2,9 @@
 // being converted: it shows and places nothing. Its messages are captured, its finished
 // output is kept open under its temporary or working name, and whatever would make the file
 // depend on the run's placer or on the files around it (descriptors run out, a waiting output
-// to let go, an input larger than its share of memory, a name of its own already taken by an
-// entry) gives the file up, to be converted in its turn.
+// to let go, an input grown past its share of memory since its worker took it) gives the file
+// up, to be converted in its turn. Which files may be converted ahead at all is the rule of
+// output/ahead_rule.h, which the worker asks before it takes a file.
 #pragma once
 
 #include <cstdint>

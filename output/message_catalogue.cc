@@ -69,13 +69,33 @@ const CatalogueEntry kMessageCatalogue[] = {
     {MessageId::HelpOptions, kHelp,
      "\n"
      "Options:\n"
-     "  --strict         exit with 0, 1 or 2 (below), not the number of files updated\n"
-     "  -j, --jobs N     convert N files at once (1 to 64; by default one per processor\n"
-     "                   the tool may use); the output is the same\n"
+     "  --strict         exit with 0, 1 or 2 (below), not the number of files updated\n",
+     kHelpComment, false},
+    {MessageId::HelpJobs, kHelp,
+     "  -j, --jobs N     convert N files at once (1 to 64; -jN is -j N); by default %1,\n"
+     "                   one per processor the tool may use here; at most %2 here, as the\n"
+     "                   limit of open files allows, and fewer while the files converted\n"
+     "                   ahead of their turn hold %3 MiB; the output is the same\n",
+     kHelpComment, false},
+    {MessageId::HelpQuiet, kHelp,
+     "  -q, --quiet      show only the files that failed and the total; the report, the\n"
+     "                   files and the exit status are the same\n",
+     kHelpComment, false},
+    {MessageId::HelpJson, kHelp,
+     "  --json FILE      also write a summary of the run for machines (JSON, its schema\n"
+     "                   in the manual) to FILE; an earlier FILE is replaced, an\n"
+     "                   interrupted run writes none\n",
+     kHelpComment, false},
+    {MessageId::HelpOptionsEnd, kHelp,
      "  -h, --help       show this help and exit\n"
      "  --version        show the version and the licence and exit\n"
      "Options may stand anywhere among the arguments; after \"--\" every argument is a\n"
      "folder or the version.\n",
+     kHelpComment, false},
+    {MessageId::HelpProgress, kHelp,
+     "\n"
+     "On a terminal, while standard output goes to a file or a pipe, standard error shows\n"
+     "the progress, \"[done/total] <file name>\", erased when the run ends.\n",
      kHelpComment, false},
     {MessageId::HelpExitStatus, kHelp,
      "\n"

@@ -30,10 +30,17 @@ enum class MessageId {
   HelpManual = 25,
   HelpManualWindows = 26,
   HelpStrictStatus = 27,  // the same on every system, after the exit status without it
+  // The options of the help, each told by its own entry, between the first of HelpOptions
+  // and the rest of them.
+  HelpJobs = 40,  // %1 the default here, %2 the most at once here, %3 MiB read ahead
+  HelpQuiet = 41,
+  HelpOptionsEnd = 42,
+  HelpJson = 30,      // among the options: the summary for machines
+  HelpProgress = 31,  // after the options, where a progress line is drawn (not on Windows)
 };
 
 // Above every message number.
-inline constexpr int kMessageIdLimit = 32;
+inline constexpr int kMessageIdLimit = 48;
 
 struct CatalogueEntry {
   MessageId id;

@@ -9,10 +9,42 @@
 
 // Global by design: the translation in force, set once by the translation library at
 // start-up and read by every message wherever it is printed.
-MessageTranslator messageTranslator = nullptr;
+MessageTranslator MessageTranslatorSetting::translator_ = nullptr;
+
+void useMessageTranslator(MessageTranslator translator) {
+  MessageTranslatorSetting::translator_ = translator;
+}
 // Global by design: the process's standard output, which every message reaches from any
 // depth; only tests and the fuzz target point it elsewhere.
-FILE* messageOutput = stdout;
+FILE* MessageOutputSetting::output_ = stdout;
+
+void useMessageOutput(FILE* output) { MessageOutputSetting::output_ = output; }
+// Global by design: set once from the command line, before any thread, and read wherever a
+// message is shown.
+bool OnlyFailuresSetting::only_ = false;
+
+void showOnlyFailures(bool only) { OnlyFailuresSetting::only_ = only; }
+
+bool shownOnMessageOutput(MessageId id) {
+  if (!onlyFailuresShown) return true;
+  switch (id) {
+    case MessageId::InputDirectory:
+    case MessageId::OutputDirectory:
+    case MessageId::MalformedVersion:
+    case MessageId::BadMajorVersion:
+    case MessageId::BadBuildVersion:
+    case MessageId::ProcessingVersion:
+    case MessageId::NoFdcFile:
+    case MessageId::Analysing:
+    case MessageId::Usage:
+    case MessageId::SectionSummary:
+    case MessageId::NoStatesAndTransitions:
+    case MessageId::UpToDate:
+      return false;
+    default:
+      return true;
+  }
+}
 
 std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args) {
   auto isPlaceholder = [&](size_t i) {
@@ -47,7 +79,8 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
 }
 
 void printMessage(MessageId id, std::initializer_list<MessageArg> args) {
-  printRaw(composeMessage(id, args));
+  const std::string text = composeMessage(id, args);
+  if (shownOnMessageOutput(id)) printRaw(text);
 }
 
 namespace {

@@ -29,10 +29,47 @@ struct MessageArg {
 // Translates a message and returns it in the local 8-bit encoding; nullptr leaves every
 // message in its source text.
 using MessageTranslator = std::string (*)(const CatalogueEntry& entry);
-extern MessageTranslator messageTranslator;
+// Read-only to the tool: the translation library puts its own in force through
+// useMessageTranslator as the run starts and stops, before and after its threads.
+class MessageTranslatorSetting {
+  friend void useMessageTranslator(MessageTranslator translator);
+  static MessageTranslator translator_;
 
-// Where messages go; standard output unless a test redirects it.
-extern FILE* messageOutput;
+ public:
+  static constexpr const MessageTranslator& inForce = translator_;
+};
+inline const MessageTranslator& messageTranslator = MessageTranslatorSetting::inForce;
+void useMessageTranslator(MessageTranslator translator);
+
+// Where messages go, read-only to the tool: standard output unless a test or the fuzz target
+// redirects it, between its runs, through useMessageOutput.
+class MessageOutputSetting {
+  friend void useMessageOutput(FILE* output);
+  static FILE* output_;
+
+ public:
+  static constexpr FILE* const& inForce = output_;
+};
+inline FILE* const& messageOutput = MessageOutputSetting::inForce;
+void useMessageOutput(FILE* output);
+
+// "--quiet": the message output shows only the failures and the total; the report gets what
+// it gets without it. Read-only to the tool: showOnlyFailures sets it once, before the run's
+// first message and its first thread.
+class OnlyFailuresSetting {
+  friend void showOnlyFailures(bool only);
+  static bool only_;
+
+ public:
+  static constexpr const bool& inForce = only_;
+};
+inline const bool& onlyFailuresShown = OnlyFailuresSetting::inForce;
+void showOnlyFailures(bool only);
+
+// False for a message that "--quiet" keeps off the message output: every message of the run
+// but the failures of a file (11, 12, 13) and the total. The notices of chain transitions
+// are kept off with them.
+bool shownOnMessageOutput(MessageId id);
 
 // The message text with its placeholders filled, as printMessage would write it.
 std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args);
@@ -41,7 +78,7 @@ std::string composeMessage(MessageId id, std::initializer_list<MessageArg> args)
 // placeholder still unfilled. Argument bytes are never searched for placeholders.
 std::string fillPlaceholders(std::string_view text, std::initializer_list<MessageArg> args);
 
-// Writes the message to the message output.
+// Writes the message to the message output, unless "--quiet" keeps it off.
 void printMessage(MessageId id, std::initializer_list<MessageArg> args);
 
 // Writes bytes straight to the message output, untranslated. A standard output whose reader

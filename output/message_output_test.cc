@@ -100,8 +100,8 @@ TEST(MessageOutput, HeldDiagnosticsFollowTheirMessages) {
   FILE* both = std::tmpfile();
   FILE* previousMessages = messageOutput;
   FILE* previousDiagnostics = diagnosticOutput;
-  messageOutput = both;
-  diagnosticOutput = both;
+  useMessageOutput(both);
+  useDiagnosticOutput(both);
   ReportFile report;
   MessageQueue queue(report);
   queue.holdBehindNewOutput();
@@ -112,8 +112,8 @@ TEST(MessageOutput, HeldDiagnosticsFollowTheirMessages) {
   const size_t held = queue.heldBytes();
   queue.releaseOldest();
   std::fflush(both);
-  messageOutput = previousMessages;
-  diagnosticOutput = previousDiagnostics;
+  useMessageOutput(previousMessages);
+  useDiagnosticOutput(previousDiagnostics);
   std::rewind(both);
   std::string text(4096, '\0');
   text.resize(std::fread(&text[0], 1, text.size(), both));

@@ -2,6 +2,7 @@
 #include "output/message_queue.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "output/diagnostics.h"
 #include "output/report_file.h"
@@ -34,19 +35,63 @@ std::string MessageQueue::takeUnshown(MessageId id, std::initializer_list<Messag
 }
 
 void MessageQueue::show(MessageId id, const std::string& text) {
-  ::printRaw(text);
+  if (shownOnMessageOutput(id)) ::printRaw(text);
   if (catalogueEntry(id).toReport) report_.write(text);
+}
+
+void MessageQueue::follow(ShownFollower* follower) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  followers_.push_back(follower);
+}
+
+bool MessageQueue::followed() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return !followers_.empty();
+}
+
+void MessageQueue::keepShownEvents() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  keepsEvents_ = true;
+}
+
+void MessageQueue::tell(const ShownEvent& event) {
+  for (ShownFollower* follower : followers_) follower->shown(event);
+}
+
+void MessageQueue::holdOrTell(ShownEvent&& event) {
+  if (blocks_.empty())
+    tell(event);
+  else
+    blocks_.back().events.push_back(std::move(event));
+}
+
+void MessageQueue::noteShown(MessageId id, std::initializer_list<MessageArg> args,
+                             const std::string& text) {
+  if (!followedMessage(id) || !recordsEvents()) return;
+  ShownEvent event;
+  event.id = id;
+  const MessageArg* arg = args.begin();
+  if (id == MessageId::Analysing && args.size() > 1) {
+    event.text = arg[1].bytes;
+  } else if (id == MessageId::SectionSummary) {
+    for (size_t i = 0; i < 7 && i + 1 < args.size(); ++i)
+      event.counts[i] = std::strtoll(arg[i + 1].bytes.c_str(), nullptr, 10);
+  } else if (id != MessageId::UpToDate && id != MessageId::NoStatesAndTransitions) {
+    event.text = text;
+  }
+  holdOrTell(std::move(event));
 }
 
 void MessageQueue::print(MessageId id, std::initializer_list<MessageArg> args) {
   const std::lock_guard<std::mutex> lock(mutex_);
   const std::string text = take(id, args);
+  noteShown(id, args, text);
   if (blocks_.empty()) {
     show(id, text);
     return;
   }
   Block& block = blocks_.back();
-  block.output += text;
+  if (shownOnMessageOutput(id)) block.output += text;
   // Taken for the report only while it is open, as it would have been written.
   if (catalogueEntry(id).toReport && keepsReportCopy()) block.report += text;
   checkCaptureRoom();
@@ -54,7 +99,31 @@ void MessageQueue::print(MessageId id, std::initializer_list<MessageArg> args) {
 
 void MessageQueue::printBeforeHeld(MessageId id, std::initializer_list<MessageArg> args) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  show(id, take(id, args));
+  const std::string text = take(id, args);
+  show(id, text);
+  if (followedMessage(id) && !followers_.empty()) {
+    ShownEvent event;
+    event.id = id;
+    event.text = text;
+    tell(event);
+  }
+}
+
+void MessageQueue::printDiagnosticBeforeHeld(std::string_view path, std::string_view reason) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ::printFileDiagnostic(path, reason);
+  ShownEvent event;
+  event.kind = ShownEvent::Kind::Diagnostic;
+  event.path = path;
+  event.text = reason;
+  tell(event);
+}
+
+void MessageQueue::notePlaced() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ShownEvent event;
+  event.kind = ShownEvent::Kind::Placed;
+  tell(event);
 }
 
 void MessageQueue::printRaw(std::string_view bytes) {
@@ -68,6 +137,13 @@ void MessageQueue::printRaw(std::string_view bytes) {
 
 void MessageQueue::printFileDiagnostic(std::string_view path, std::string_view reason) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  if (recordsEvents()) {
+    ShownEvent event;
+    event.kind = ShownEvent::Kind::Diagnostic;
+    event.path = path;
+    event.text = reason;
+    holdOrTell(std::move(event));
+  }
   if (blocks_.empty()) {
     ::printFileDiagnostic(path, reason);
     return;
@@ -100,6 +176,7 @@ void MessageQueue::showBlock(const Block& block) {
   }
   std::fwrite(block.output.data() + written, 1, block.output.size() - written, messageOutput);
   report_.write(block.report);
+  for (const ShownEvent& event : block.events) tell(event);
 }
 
 void MessageQueue::dropAll() {
@@ -140,6 +217,7 @@ void MessageQueue::replay(Captured&& captured) {
     block.diagnostics.push_back(HeldDiagnostic{before + diagnostic.after,
                                                std::move(diagnostic.text)});
   if (keepsReportCopy()) block.report += given.report;
+  for (ShownEvent& event : given.events) block.events.push_back(std::move(event));
 }
 
 size_t MessageQueue::heldBytes() const {

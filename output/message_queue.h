@@ -15,6 +15,7 @@
 
 #include "output/message_catalogue.h"
 #include "output/message_output.h"
+#include "output/shown_events.h"
 
 class ReportFile;
 
@@ -32,6 +33,7 @@ class MessageQueue {
     std::string output;
     std::string report;
     std::vector<HeldDiagnostic> diagnostics;
+    std::vector<ShownEvent> events;  // what followers hear once the block is shown
   };
   // Everything a file converted ahead of its turn printed, and how often each message.
   struct Captured {
@@ -67,6 +69,23 @@ class MessageQueue {
   // The diagnostic beside the message just printed, shown or held with the messages.
   void printFileDiagnostic(std::string_view path, std::string_view reason);
 
+  // The reason beside the verdict just shown ahead of whatever is held.
+  void printDiagnosticBeforeHeld(std::string_view path, std::string_view reason);
+
+  // The oldest waiting output was moved into place: followers hear it now, after everything
+  // before it was shown and before what is held behind it.
+  void notePlaced();
+
+  // `follower` hears, from now on, what the queue shows, in order; called before any file.
+  void follow(ShownFollower* follower);
+
+  // Whether the queue has followers: a file converted ahead then keeps its events for them.
+  bool followed() const;
+
+  // A capturing queue keeps, from now on, what followers would hear, for the run's queue to
+  // tell in the file's turn.
+  void keepShownEvents();
+
   // An output was handed to the placer: what is printed from now on waits behind it.
   void holdBehindNewOutput();
 
@@ -99,6 +118,14 @@ class MessageQueue {
   void checkCaptureRoom() const;
   // The message's text, counted as printed.
   std::string take(MessageId id, std::initializer_list<MessageArg> args);
+  // True when what followers would hear is kept or told.
+  bool recordsEvents() const { return capturing_ ? keepsEvents_ : !followers_.empty(); }
+  // Keeps or tells the event for a message that followers hear of.
+  void noteShown(MessageId id, std::initializer_list<MessageArg> args, const std::string& text);
+  // Holds the event behind the newest waiting output, or tells it now when nothing is held.
+  void holdOrTell(ShownEvent&& event);
+  // Followers hear the event.
+  void tell(const ShownEvent& event);
   // Shows the text now: on the message output and, for a message that goes there, the
   // report.
   void show(MessageId id, const std::string& text);
@@ -110,5 +137,7 @@ class MessageQueue {
   // cut by another's.
   mutable std::mutex mutex_;
   std::deque<Block> blocks_;
+  std::vector<ShownFollower*> followers_;
+  bool keepsEvents_ = false;  // a capturing queue's: the run's queue has followers
   int printedCounts_[kMessageIdLimit] = {};  // per message number; the numbers are small
 };

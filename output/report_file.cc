@@ -38,6 +38,11 @@ bool ReportFile::failed() const {
   return failed_;
 }
 
+bool ReportFile::keptEarlier() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return keptEarlier_;
+}
+
 bool ReportFile::isOpen() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return stream_.file != nullptr;
@@ -62,7 +67,7 @@ void ReportFile::close() {
     throw RunInterrupted();
   }
   // A half-written report never takes the final name. A final report that exists already
-  // is kept, as always: that is no fault of this run.
+  // is kept, as always, and the user is told.
   const std::string finalPath = joinPath(dir_, kReportFinalName);
   // Where another run may create a report under the working name once it is freed, the
   // name stops being held before the move; where none can, only after it.
@@ -78,7 +83,13 @@ void ReportFile::close() {
     if (!fileHooks.syncFolder(dir_.c_str())) printFileDiagnostic(dir_, systemReason(errno));
     dir_.clear();
     return;
-  } else if (errno != EEXIST) {
+  } else if (errno == EEXIST) {
+    // Never replaced, but never silently: a rerun would otherwise show its total while the
+    // report the user reads is still the first run's.
+    keptEarlier_ = true;
+    printFileDiagnostic(finalPath,
+                        "kept from an earlier run; remove it to keep this run's report");
+  } else {
     failed_ = true;
     printFileDiagnostic(finalPath, systemReason(errno));
   }

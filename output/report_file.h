@@ -26,13 +26,17 @@ class ReportFile {
   // True once the report could not be created, written completely or given its final name.
   bool failed() const;
 
+  // True once the move found a final report of an earlier run, which stays in place of this
+  // run's report.
+  bool keptEarlier() const;
+
   // Appends bytes to the report file while it is open.
   void write(std::string_view bytes);
 
   // Closes the report and moves it to its final name: the run's commit point. An existing
   // final report is kept as it is, and so is nothing of a report that could not be written
-  // completely. Interrupted before the move (or with no report open), it removes the
-  // working file and throws RunInterrupted.
+  // completely; standard error tells either. Interrupted before the move (or with no report
+  // open), it removes the working file and throws RunInterrupted.
   void close();
 
   // Closes and deletes the report without giving it its final name: for a run that has to
@@ -49,6 +53,7 @@ class ReportFile {
   OutputStream stream_;
   bool creationFailureTold_ = false;  // said once, not at every file that tries again
   bool failed_ = false;
+  bool keptEarlier_ = false;
   // Held by every call: the queue writes under its own lock, from whichever producer prints,
   // while the run opens and closes the report. Never held while the placer is called.
   mutable std::mutex mutex_;

@@ -112,3 +112,5 @@ void abandonOutput(OutputStream& out) {
   if (out.file != nullptr) fileHooks.close(out.file);
   out.file = nullptr;
 }
+
+FileHooks& changeFileHooks() { return FileHooksSetting::hooks_; }

@@ -50,8 +50,17 @@ struct FileHooks {
   bool (*syncFolder)(const char* path);
 };
 
-// The hooks in force; they start as the platform's own calls.
-extern FileHooks fileHooks;
+// The hooks in force, read-only to the tool; they start as the platform's own calls. Only
+// changeFileHooks changes them: tests and the fuzz target, between their runs.
+class FileHooksSetting {
+  friend FileHooks& changeFileHooks();
+  static FileHooks hooks_;
+
+ public:
+  static constexpr const FileHooks& inForce = hooks_;
+};
+inline const FileHooks& fileHooks = FileHooksSetting::inForce;
+FileHooks& changeFileHooks();
 
 // The platform's own calls, for a test that wraps only some of them.
 extern const FileHooks platformFileHooks;

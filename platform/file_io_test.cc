@@ -35,7 +35,7 @@ TEST(OutputStream, LargeWritesGoStraightToTheFileAfterTheBuffer) {
       {"large", large, {"head", large}, {}},
       {"a byte short of large", small, {}, {"head" + small}},
   };
-  fileHooks.write = recordWrite;
+  changeFileHooks().write = recordWrite;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     writes.clear();
@@ -49,7 +49,7 @@ TEST(OutputStream, LargeWritesGoStraightToTheFileAfterTheBuffer) {
     EXPECT_TRUE(drainOutput(out));
     EXPECT_EQ(writes, c.after);
   }
-  fileHooks = platformFileHooks;
+  changeFileHooks() = platformFileHooks;
 }
 
 TEST(SystemCopy, StopsShortWhereTheSourceEnds) {

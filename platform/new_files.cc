@@ -3,7 +3,6 @@
 // the run holds, which a second interrupt removes on its way out.
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
 #include "platform/file_io.h"
@@ -20,26 +19,37 @@ std::string withLastCharacter(const std::string& path, char last) {
 // Where the run holds the folder's lock, whatever lies under a name the tool creates is a
 // leftover or a planted entry and goes first; where it does not, it may be another run's file
 // in progress, and the creation fails instead.
-bool removeLeftoversIn[2] = {true, true};
+// The third, files beside a name the user gave (the summary), is never locked: a leftover
+// there may be another run's.
+static bool removeLeftoversIn[3] = {true, true, false};
 
 // The names of the files the run has created and not yet removed or moved, in slots that a
 // signal handler can read: fixed storage, never freed. A slot's stamp is odd while it names a
 // held file; its name is written only while the stamp is even, so a reader that sees the same
-// odd stamp before and after copying the name has a whole one.
+// odd stamp before and after copying the name has a whole one. The reader may run on any
+// thread, at any moment: each byte of a name is an atomic, stored with release order after
+// the stamp was made even and loaded with acquire order before the stamp is looked at again,
+// so a byte of a newer name read in the copy means a changed stamp after it. (Fences would
+// do the same for the whole name, but the thread sanitizer does not follow them.)
 constexpr int kHeldSlots = 192;
 constexpr size_t kHeldPathSize = 4096;
 struct HeldName {
   std::atomic<unsigned> stamp{0};
   bool claimed = false;  // under heldMutex
-  char path[kHeldPathSize];
+  std::atomic<char> path[kHeldPathSize];
 };
+static_assert(std::atomic<unsigned>::is_always_lock_free &&
+                  std::atomic<char>::is_always_lock_free,
+              "a signal handler reads them");
 // Global by design: the signal handler reaches nothing else.
 HeldName heldNames[kHeldSlots];
 std::mutex heldMutex;
 
 // Threads that convert files ahead create files while a second interrupt may be removing the
-// held names: a creation under way is let finish before the names are removed, and none
-// starts once they are being removed. Global by design: the signal handler reads them.
+// held names: a creation under way is let finish before the names are removed (for a second
+// at most: a creation stuck in the file system does not keep the process from ending), and
+// none starts once they are being removed. Global by design: the signal handler reads them.
+constexpr long long kCreationWaitMilliseconds = 1000;
 std::atomic<int> creationsUnderWay{0};
 std::atomic<bool> removingHeldNames{false};
 thread_local bool creatingHere = false;
@@ -69,7 +79,8 @@ int prepareHeldName(const std::string& path) {
     HeldName& held = heldNames[slot];
     if (held.claimed) continue;
     held.claimed = true;
-    std::memcpy(held.path, path.c_str(), path.size() + 1);
+    for (size_t i = 0; i <= path.size(); ++i)
+      held.path[i].store(path.c_str()[i], std::memory_order_release);
     nextHeldSlot = (slot + 1) % kHeldSlots;
     return slot;
   }
@@ -157,10 +168,20 @@ FILE* createReportFile(const std::string& path) {
   return createNewFile(path, kOutputFileMode, CreatedIn::InputFolder);
 }
 
+namespace {
+// True when the slot names `path`; under heldMutex, so no name is being written.
+bool holdsName(const HeldName& held, const std::string& path) {
+  for (size_t i = 0; i <= path.size(); ++i)
+    if (held.path[i].load(std::memory_order_relaxed) != path.c_str()[i]) return false;
+  return true;
+}
+}  // namespace
+
 void releaseHeldName(const std::string& path) {
+  if (path.size() >= kHeldPathSize) return;
   std::lock_guard<std::mutex> lock(heldMutex);
   for (HeldName& held : heldNames) {
-    if (!held.claimed || (held.stamp.load() & 1u) == 0 || path != held.path) continue;
+    if (!held.claimed || (held.stamp.load() & 1u) == 0 || !holdsName(held, path)) continue;
     held.stamp.fetch_add(1);
     held.claimed = false;
     return;
@@ -171,15 +192,21 @@ void removeHeldNames() {
   removingHeldNames = true;
   // Creations under way in other threads end first, for a moment at most, so that their
   // files are removed too (this thread's own, interrupted, creates nothing more).
-  for (long spins = 0; spins < 50000000 && creationsUnderWay > (creatingHere ? 1 : 0); ++spins) {
+  const long long start = monotonicMilliseconds();
+  while (creationsUnderWay > (creatingHere ? 1 : 0)) {
+    const long long now = monotonicMilliseconds();
+    if (start < 0 || now - start >= kCreationWaitMilliseconds) break;
   }
   char path[kHeldPathSize];
   for (HeldName& held : heldNames) {
-    const unsigned before = held.stamp.load();
+    const unsigned before = held.stamp.load(std::memory_order_acquire);
     if ((before & 1u) == 0) continue;
     size_t i = 0;
-    for (; i + 1 < kHeldPathSize && held.path[i] != '\0'; ++i) path[i] = held.path[i];
+    for (; i + 1 < kHeldPathSize; ++i) {
+      path[i] = held.path[i].load(std::memory_order_acquire);
+      if (path[i] == '\0') break;
+    }
     path[i] = '\0';
-    if (held.stamp.load() == before) removeEntryAtOnce(path);
+    if (held.stamp.load(std::memory_order_relaxed) == before) removeEntryAtOnce(path);
   }
 }

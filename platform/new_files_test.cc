@@ -4,10 +4,12 @@
 // a name the tool found taken. The report follows the same rule in its folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "output/message_queue.h"
 #include "output/report_file.h"
@@ -113,9 +115,9 @@ TEST(NewFiles, TheWorkingNameFreedByTheReportsMoveIsLeftAlone) {
   DurablePlacer placer(messages);
   report.open(scratch.dir, placer);
   report.write("summary");
-  fileHooks.renameNoReplace = renameThenAnotherRunCreates;
+  changeFileHooks().renameNoReplace = renameThenAnotherRunCreates;
   report.close();
-  fileHooks = platformFileHooks;
+  changeFileHooks() = platformFileHooks;
   EXPECT_EQ(readFile(scratch.path("tvxcovstat.cov")), "summary");
   EXPECT_EQ(readFile(scratch.path("tvxcovsync.cov")), "another run's");
 }
@@ -140,11 +142,42 @@ TEST(NewFiles, AnEndAtOnceWhileTheRunRemovesItsOwnFileStillRemovesIt) {
   DurablePlacer placer(messages);
   report.open(scratch.dir, placer);
   ASSERT_TRUE(report.isOpen());
-  fileHooks.remove = endAtOnceInsteadOfRemoving;
+  changeFileHooks().remove = endAtOnceInsteadOfRemoving;
   removeCreatedFile(working, CreatedIn::OutputFolder);
   report.discard();
-  fileHooks = platformFileHooks;
+  changeFileHooks() = platformFileHooks;
   EXPECT_EQ(filesIn(scratch.dir), std::vector<std::string>{});
 }
+
+// An end at once may read the held names on one thread while others go on creating files: the
+// names it copies are let go and their slots taken again by later creations, which write the
+// new names there. Nothing orders such a copy before such a write but the slots' own
+// protocol; the thread sanitizer tells a name copied with plain loads by a data race here.
+TEST(NewFiles, AnEndAtOnceReadsTheHeldNamesWhileOtherThreadsTakeTheirSlots) {
+  Scratch scratch;
+  const std::string held = scratch.path("Door.fd~");
+  FILE* file = createWorkingFile(held);
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  // Only a relaxed flag tells that the end is over: it orders nothing, as between a signal
+  // handler and the other threads of a process.
+  std::atomic<bool> ended{false};
+  std::thread end([&ended] {
+    removeHeldNames();
+    ended.store(true, std::memory_order_relaxed);
+  });
+  while (!ended.load(std::memory_order_relaxed)) std::this_thread::yield();
+  releaseHeldName(held);
+  // Every slot is taken in turn by a creation, refused now that the run ends.
+  const std::string later = scratch.path("Lamp.fd~");
+  for (int i = 0; i < 400; ++i) {
+    errno = 0;
+    EXPECT_EQ(createWorkingFile(later), nullptr);
+    EXPECT_EQ(errno, EINTR);
+  }
+  end.join();
+  EXPECT_EQ(filesIn(scratch.dir), std::vector<std::string>{});
+}
+
 
 }  // namespace

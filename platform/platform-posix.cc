@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -181,7 +183,7 @@ const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
                                      posixSyncFolder};
 // Global by design: every file call of the tool goes through these, so that a test can put
 // a failing call in the place of any one of them.
-FileHooks fileHooks = platformFileHooks;
+FileHooks FileHooksSetting::hooks_ = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   namespace fs = std::filesystem;
@@ -221,6 +223,12 @@ const char kTemporaryFileMode[] = "w+bx";
 const char kOutputFileMode[] = "wbx";
 
 void removeEntryAtOnce(const char* path) { unlink(path); }
+
+long long monotonicMilliseconds() {
+  struct timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1;
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 const bool kTemporaryFileIsOutputText = true;
 
@@ -295,10 +303,18 @@ void unlockFolders(FolderLocks& locks) {
   }
 }
 
-std::string folderProblem(const std::string& dir, bool forWriting) {
+std::string installFolderWithoutSetting() { return std::string(); }
+
+std::string folderAbsence(const std::string& dir) {
   struct stat info;
   if (stat(dir.c_str(), &info) != 0) return systemReason(errno);
   if (!S_ISDIR(info.st_mode)) return systemReason(ENOTDIR);
+  return std::string();
+}
+
+std::string folderProblem(const std::string& dir, bool forWriting) {
+  const std::string absence = folderAbsence(dir);
+  if (!absence.empty()) return absence;
   if (access(dir.c_str(), (forWriting ? W_OK : R_OK) | X_OK) != 0) return systemReason(errno);
   return std::string();
 }
@@ -380,12 +396,22 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<int> interruptSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may set it");
 
+// Global by design, as the flag above: set while a progress line stands on standard error.
+std::atomic<bool> progressLineDrawn{false};
+
+// An end at once leaves no progress line behind on the terminal.
+void eraseProgressLineAtOnce() {
+  static const char erase[] = "\r\033[K";
+  if (progressLineDrawn && write(STDERR_FILENO, erase, sizeof erase - 1) < 0) return;
+}
+
 // Only notes the signal; the run notices it and cleans up. A second one ends the process at
 // once, by that signal's default action, after removing the files the run holds (the run's
 // own clean-up may be what the user wants to cut short).
 void onInterrupt(int signal) {
   if (interruptSignal != 0) {
     removeHeldNames();
+    eraseProgressLineAtOnce();
     ::signal(signal, SIG_DFL);
     raise(signal);
     return;
@@ -400,6 +426,24 @@ sigset_t interruptSet() {
   return set;
 }
 }  // namespace
+
+void noteProgressLineDrawn(bool drawn) { progressLineDrawn = drawn; }
+
+bool standardErrorShowsProgress() {
+  if (!isatty(STDERR_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+  struct stat out, err;
+  if (fstat(STDERR_FILENO, &err) != 0) return false;
+  // A closed standard output is not the terminal either.
+  return fstat(STDOUT_FILENO, &out) != 0 || out.st_dev != err.st_dev || out.st_ino != err.st_ino;
+}
+
+int standardErrorColumns() {
+  struct winsize size;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 void startInterruptWatch() {
   // A write to a standard output whose reader went away fails with EPIPE instead of ending

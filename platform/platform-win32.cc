@@ -154,7 +154,7 @@ const FileHooks platformFileHooks = {winOpen,   stdioRead,   stdioWrite,
                                      winSyncFolder};
 // Global by design: every file call of the tool goes through these, so that a test can put
 // a failing call in the place of any one of them.
-FileHooks fileHooks = platformFileHooks;
+FileHooks FileHooksSetting::hooks_ = platformFileHooks;
 
 std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
   std::vector<std::string> names;
@@ -198,6 +198,8 @@ const char kOutputFileMode[] = "wx";
 
 void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
 
+long long monotonicMilliseconds() { return static_cast<long long>(GetTickCount64()); }
+
 const bool kTemporaryFileIsOutputText = false;
 
 // Runs take turns through the files themselves: created files are opened without sharing,
@@ -212,6 +214,26 @@ FolderLocks lockFolders(const std::string&, const std::string&,
 void unlockFolders(FolderLocks&) {}
 
 // Folder permissions are not read: a folder's read-only attribute does not keep files out.
+std::string installFolderWithoutSetting() {
+  // The path as the ANSI functions take it, grown until it fits; empty when the system
+  // cannot tell, which leaves the catalogue folder where the setting's absence puts it.
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= 32768) return std::string();
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string folderAbsence(const std::string& dir) { return folderProblem(dir, false); }
+
 std::string folderProblem(const std::string& dir, bool) {
   const DWORD attributes = GetFileAttributesA(dir.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -224,6 +246,12 @@ std::string folderProblem(const std::string& dir, bool) {
 }
 
 const bool kWindowsHelp = true;
+
+// No progress line on Windows: a console redraws a line differently, and the tool is run
+// there mostly by scripts; standard error holds diagnostics only.
+bool standardErrorShowsProgress() { return false; }
+int standardErrorColumns() { return 0; }
+void noteProgressLineDrawn(bool) {}
 
 int exitStatusFor(int count) {
   // A Windows exit code has 32 bits: the full count, and -1 after a rejected version.

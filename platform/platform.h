@@ -39,8 +39,9 @@ std::string temporaryPathFor(const std::string& outPath);
 std::string workingPathFor(const std::string& outPath);
 
 // The folder a created file lies in: the report's working file lies in the input folder,
-// the temporary and working files of the outputs in the output folder.
-enum class CreatedIn { InputFolder = 0, OutputFolder = 1 };
+// the temporary and working files of the outputs in the output folder; the summary's working
+// file lies beside the summary, in a folder that no lock guards.
+enum class CreatedIn { InputFolder = 0, OutputFolder = 1, BesideSummary = 2 };
 
 // Whether a run may remove whatever entry has the name of a file it creates, per folder:
 // only where it holds the folder's lock (the default, for a caller that locks nothing).
@@ -68,6 +69,10 @@ void removeHeldNames();
 
 // Removes the entry `path` with one call that a signal handler may make.
 void removeEntryAtOnce(const char* path);
+
+// A clock that only goes forward, in milliseconds from an unspecified start (-1 when the
+// system cannot tell); a signal handler may read it.
+long long monotonicMilliseconds();
 
 // Removes whatever entry has the name `path` (a leftover, or a link), if any.
 void removeLeftover(const std::string& path);
@@ -109,6 +114,15 @@ void unlockFolders(FolderLocks& locks);
 // it can create files in (true); otherwise the system's reason, e.g. "No such file or
 // directory".
 std::string folderProblem(const std::string& dir, bool forWriting);
+
+// The installation folder taken when KELDRADIR is not set: on Windows the folder that holds
+// TarvexCov.exe, where the unpacked ZIP keeps its lib\locale; elsewhere empty, which leaves
+// the catalogue folder at /lib/locale.
+std::string installFolderWithoutSetting();
+
+// Empty when `dir` names a folder, whatever the run may do in it; otherwise the system's
+// reason: it does not exist, cannot be reached, or is something else.
+std::string folderAbsence(const std::string& dir);
 
 // True on Windows, whose help describes its own exit codes, catalogue folder and manual.
 extern const bool kWindowsHelp;
@@ -196,6 +210,19 @@ void keepInterruptsFromThisThread();
 // Standard output broke (the reader went away): the run stops as an interrupt stops it and
 // then ends as a broken pipe ends a program (POSIX: by SIGPIPE; Windows: exit status 141).
 void noteBrokenOutput();
+
+// The progress line (output/progress_line.h): true where standard error is a terminal that
+// can redraw a line (TERM is not "dumb") and standard output is not that same terminal (the
+// two descriptors' device and inode differ). Always false on Windows, where the line is not
+// drawn.
+bool standardErrorShowsProgress();
+
+// The columns of the terminal on standard error; 0 when it cannot be told.
+int standardErrorColumns();
+
+// Whether a progress line stands on standard error now: an end at once (a second interrupt)
+// then erases it with one call a signal handler may make.
+void noteProgressLineDrawn(bool drawn);
 
 // Ends the process as the interrupt that stopped the run does by default.
 [[noreturn]] void endByInterrupt();

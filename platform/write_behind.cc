@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "platform/file_io.h"
-#include "platform/platform.h"
 
 WriteBehind::WriteBehind() : thread_(&WriteBehind::serve, this) {}
 
@@ -40,7 +39,9 @@ bool WriteBehind::wait(int& error) {
 }
 
 void WriteBehind::serve() {
-  keepInterruptsFromThisThread();
+  // An interrupt may land here: it is only noted, and the scan's thread, which would have
+  // made this write itself, finds it at its next look. (A write it interrupts is taken up
+  // again.)
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     changed_.wait(hold, [this] { return writing_ || quit_; });

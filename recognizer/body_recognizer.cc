@@ -156,7 +156,7 @@ void bindPendingElements(ScanContext& ctx, std::string_view line, size_t mark,
   if (ctx.pendingStateFlag && ctx.pendingElement) {
     ctx.pendingStateFlag = false;
     ++ctx.stateCount;
-    ModelElement& pending = *ctx.pendingElement;
+    ModelElement& pending = *ctx.pendingElement.set();
     pending.branchId = id;
     // The first element of a name stands for the state; a later one of another kind is
     // bound and counted but not listed. A copy is listed: the pending element still names

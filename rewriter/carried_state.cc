@@ -5,8 +5,8 @@
 
 namespace {
 
-// Calls `each(a.field, b.field, bit)` for every carried field, in the order of the record;
-// the one list of the fields that everything here goes through.
+// Calls `each(a.field, b.field, bit)` for every carried field, in the order of the record,
+// made from the list the record is made from.
 template <typename StateA, typename StateB, typename Each>
 void visitFields(StateA& a, StateB& b, Each each) {
   CarriedFields bit = 1;
@@ -14,22 +14,9 @@ void visitFields(StateA& a, StateB& b, Each each) {
     each(x, y, bit);
     bit <<= 1;
   };
-  visit(a.capsuleName, b.capsuleName);
-  visit(a.heldLine, b.heldLine);
-  visit(a.pendingName, b.pendingName);
-  visit(a.pendingKind, b.pendingKind);
-  visit(a.branchBound, b.branchBound);
-  visit(a.pendingElement, b.pendingElement);
-  visit(a.pendingOperation, b.pendingOperation);
-  visit(a.pendingStateFlag, b.pendingStateFlag);
-  visit(a.pendingOperationFlag, b.pendingOperationFlag);
-  visit(a.pendingExitFlag, b.pendingExitFlag);
-  visit(a.pendingEntryFlag, b.pendingEntryFlag);
-  visit(a.operationMarkerSeen, b.operationMarkerSeen);
-  visit(a.operationHasNode, b.operationHasNode);
-  visit(a.chainBranchId, b.chainBranchId);
-  visit(a.chainName, b.chainName);
-  visit(a.chainDuplicate, b.chainDuplicate);
+#define TARVEXCOV_VISIT_CARRIED(Type, name) visit(a.name, b.name);
+  TARVEXCOV_CARRIED_FIELDS(TARVEXCOV_VISIT_CARRIED)
+#undef TARVEXCOV_VISIT_CARRIED
 }
 
 template <typename Each>

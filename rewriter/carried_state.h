@@ -68,10 +68,12 @@ class Carried {
   auto value_or(U&& other) const {
     return get().value_or(std::forward<U>(other));
   }
-  decltype(auto) operator*() const { return *get(); }
+  // A read hands out nothing to change: an owned element is reached as const here, and
+  // changed only through set().
+  decltype(auto) operator*() const { return std::as_const(*get()); }
   auto operator->() const {
     if constexpr (IsOwningPointer<T>::value)
-      return get().get();
+      return static_cast<const typename T::element_type*>(get().get());
     else
       return &get();
   }
@@ -114,33 +116,43 @@ class Carried {
   bool set_ = false;
 };
 
+// The one list of the carried fields, as FIELD(type, name) each, in the order of the record
+// and of their bits: the record below and every walk over its fields are made from it.
+#define TARVEXCOV_CARRIED_FIELDS(FIELD)                                                  \
+  FIELD(std::string, capsuleName)                                                        \
+  FIELD(KeptLine, heldLine)                                                              \
+  /* The pending transition, choice point or guard, and the pending state-like element   \
+     and operation. */                                                                   \
+  FIELD(std::string, pendingName)                                                        \
+  FIELD(int32_t, pendingKind)                                                            \
+  FIELD(bool, branchBound)                                                               \
+  FIELD(std::unique_ptr<ModelElement>, pendingElement)                                   \
+  FIELD(std::unique_ptr<ModelElement>, pendingOperation)                                 \
+  FIELD(bool, pendingStateFlag)                                                          \
+  FIELD(bool, pendingOperationFlag)                                                      \
+  FIELD(bool, pendingExitFlag)                                                           \
+  FIELD(bool, pendingEntryFlag)                                                          \
+  FIELD(bool, operationMarkerSeen)                                                       \
+  FIELD(bool, operationHasNode)                                                          \
+  /* Inline chains. */                                                                   \
+  FIELD(std::optional<std::string>, chainBranchId)                                       \
+  FIELD(std::optional<std::string>, chainName)                                           \
+  FIELD(bool, chainDuplicate)
+
 // Held lines, pending elements and chain texts: what a file leaves to the next one.
 struct CarriedState {
-  Carried<std::string> capsuleName;
-  Carried<KeptLine> heldLine;
-
-  // The pending transition, choice point or guard, and the pending state-like element and
-  // operation.
-  Carried<std::string> pendingName;
-  Carried<int32_t> pendingKind;
-  Carried<bool> branchBound;
-  Carried<std::unique_ptr<ModelElement>> pendingElement;
-  Carried<std::unique_ptr<ModelElement>> pendingOperation;
-  Carried<bool> pendingStateFlag;
-  Carried<bool> pendingOperationFlag;
-  Carried<bool> pendingExitFlag;
-  Carried<bool> pendingEntryFlag;
-  Carried<bool> operationMarkerSeen;
-  Carried<bool> operationHasNode;
-
-  // Inline chains.
-  Carried<std::optional<std::string>> chainBranchId;
-  Carried<std::optional<std::string>> chainName;
-  Carried<bool> chainDuplicate;
+#define TARVEXCOV_CARRIED_MEMBER(Type, name) Carried<Type> name;
+  TARVEXCOV_CARRIED_FIELDS(TARVEXCOV_CARRIED_MEMBER)
+#undef TARVEXCOV_CARRIED_MEMBER
 };
 
 // One bit per carried field, in the order of the record.
 using CarriedFields = uint32_t;
+#define TARVEXCOV_COUNT_CARRIED(Type, name) +1
+inline constexpr unsigned kCarriedFieldCount = 0 TARVEXCOV_CARRIED_FIELDS(TARVEXCOV_COUNT_CARRIED);
+#undef TARVEXCOV_COUNT_CARRIED
+static_assert(kCarriedFieldCount <= sizeof(CarriedFields) * 8,
+              "every carried field needs a bit of its own in CarriedFields");
 
 // The fields the file read before it set them.
 CarriedFields fieldsReadFirst(const CarriedState& state);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "output/message_queue.h"
 #include "platform/platform.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/output_assembly.h"
@@ -128,9 +129,4 @@ int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::strin
                    OutputSide& side, OutputMemory& memory) {
   const int placed = rewriteFile(ctx, inPath, outPath, side, memory);
   return placed + side.settle();
-}
-
-int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
-                   RunOutputs& outputs) {
-  return processFdcFile(ctx, inPath, outPath, outputs.placer, outputs.memory);
 }

@@ -5,26 +5,13 @@
 
 #include <string>
 
-#include "output/message_queue.h"
-#include "output/durable_placement.h"
+#include "output/output_side.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_memory.h"
 
-// What the rewriting of a run's files keeps from one file to the next: the placer, which
-// holds the run's queue of messages, and the memory sections are assembled in. The run
-// owns it.
-struct RunOutputs {
-  explicit RunOutputs(MessageQueue& messages) : placer(messages) {}
-  DurablePlacer placer;
-  OutputMemory memory;
-};
-
-// Rewrites `inPath` into `outPath`, scanning with `ctx`. The new output is moved into place
-// by the run's placer; returns the count of outputs, this file's or earlier ones', whose move
-// succeeded by now. The placer's finish settles the rest.
-int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
-                   RunOutputs& outputs);
-
-// The same through any output side, assembling in `memory`.
+// Rewrites `inPath` into `outPath`, scanning with `ctx` and assembling in `memory`. The new
+// output is handed to `side`: the run's placer moves it into place, a file converted ahead
+// keeps it for its turn. Returns the count of outputs, this file's or earlier ones', whose
+// move succeeded by now; the placer's finish settles the rest.
 int processFdcFile(ScanContext& ctx, const std::string& inPath, const std::string& outPath,
                    OutputSide& side, OutputMemory& memory);

@@ -266,7 +266,7 @@ class FileRewriterFaults : public ::testing::Test {
     injection.outPath = (dir_ / "out" / "a.fdc").string();
   }
   void TearDown() override {
-    fileHooks = platformFileHooks;
+    changeFileHooks() = platformFileHooks;
     fs::remove_all(dir_);
   }
 
@@ -278,7 +278,7 @@ class FileRewriterFaults : public ::testing::Test {
     injection.seen = 0;
     injection.fired = false;
     injection.open.clear();
-    fileHooks = faultHooks();
+    changeFileHooks() = faultHooks();
     const RewriteOutcome outcome = rewriteFile(injection.inPath, injection.outPath);
     // A rewrite stopped by an exception leaves its input open, as the process ends then.
     for (const auto& entry : injection.open)
@@ -374,13 +374,13 @@ void sweepEach(const std::function<void(const std::string& input)>& sweep) {
                           {"one inline section", &kOneInlineSection}};
   const size_t limit = runOptions.sectionMemoryLimit;
   for (const size_t memory : {limit, size_t{16}}) {
-    runOptions.sectionMemoryLimit = memory;
+    changeRunOptions().sectionMemoryLimit = memory;
     for (const Input& input : inputs) {
       SCOPED_TRACE(std::string(input.what) + ", " + std::to_string(memory) + " bytes in memory");
       sweep(*input.text);
     }
   }
-  runOptions.sectionMemoryLimit = limit;
+  changeRunOptions().sectionMemoryLimit = limit;
 }
 
 TEST_F(FileRewriterFaults, AnyFailingCallKeepsThePreviousOutputOrPlacesTheWholeNewOne) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "output/durable_placement.h"
+#include "output/message_queue.h"
 #include "output/report_file.h"
 #include "platform/platform.h"
 #include "rewriter/fdc_records.h"
@@ -155,32 +157,32 @@ TEST(FileRewriter, FailuresKeepThePreviousOutput) {
   static std::string workPath;
   const Fault faults[] = {
       {"a write fails", BeforeSummary, [] {
-         fileHooks.write = [](FILE* f, const void* d, size_t n) {
+         changeFileHooks().write = [](FILE* f, const void* d, size_t n) {
            return ++calls < 1 && platformFileHooks.write(f, d, n);
          };
        }},
-      {"the flush fails", BeforeSummary, [] { fileHooks.flush = [](FILE*) { return false; }; }},
-      {"the sync fails", AfterSummary, [] { fileHooks.sync = [](FILE*) { return false; }; }},
+      {"the flush fails", BeforeSummary, [] { changeFileHooks().flush = [](FILE*) { return false; }; }},
+      {"the sync fails", AfterSummary, [] { changeFileHooks().sync = [](FILE*) { return false; }; }},
       {"the close fails", AfterSummary, [] {
-         fileHooks.close = [](FILE* f) {
+         changeFileHooks().close = [](FILE* f) {
            platformFileHooks.close(f);
            return false;
          };
        }},
       {"the final move fails", AfterSummary,
-       [] { fileHooks.replace = [](const char*, const char*) { return false; }; }},
+       [] { changeFileHooks().replace = [](const char*, const char*) { return false; }; }},
       {"no working file can be made", BeforeSummary, [] {
-         fileHooks.open = [](const char* path, const char* mode) -> FILE* {
+         changeFileHooks().open = [](const char* path, const char* mode) -> FILE* {
            return path == workPath ? nullptr : platformFileHooks.open(path, mode);
          };
        }, 2},
       {"the input delivers its first 40 bytes, then fails", InsteadOfSummary, [] {
-         fileHooks.open = [](const char* path, const char* mode) {
+         changeFileHooks().open = [](const char* path, const char* mode) {
            FILE* file = platformFileHooks.open(path, mode);
            if (std::string(path).find("in.fdc") != std::string::npos) input = file;
            return file;
          };
-         fileHooks.read = [](FILE* f, void* b, size_t n) -> long {
+         changeFileHooks().read = [](FILE* f, void* b, size_t n) -> long {
            if (f != input) return platformFileHooks.read(f, b, n);
            return ++calls == 2 ? -1 : platformFileHooks.read(f, b, n > 40 ? 40 : n);
          };
@@ -254,7 +256,7 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
   // written (a limit of a few bytes), give the same output.
   const size_t limit = runOptions.sectionMemoryLimit;
   for (const size_t memory : {limit, size_t{16}}) {
-    runOptions.sectionMemoryLimit = memory;
+    changeRunOptions().sectionMemoryLimit = memory;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(memory) + " bytes in memory: " + c.input);
       const RewriteOutcome got = Scratch(c.input, c.previous).rewrite();
@@ -264,7 +266,7 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
       EXPECT_EQ(got.input, c.input);
     }
   }
-  runOptions.sectionMemoryLimit = limit;
+  changeRunOptions().sectionMemoryLimit = limit;
 }
 
 // Writing to the disk starts early, and syncs behind the writer are asked for, only for a
@@ -299,9 +301,9 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
     streams.clear();
     early.clear();
     syncedBehind.clear();
-    runOptions.sectionMemoryLimit = c.memory;
+    changeRunOptions().sectionMemoryLimit = c.memory;
     const Scratch scratch(c.input, std::nullopt);
-    fileHooks.open = [](const char* path, const char* mode) {
+    changeFileHooks().open = [](const char* path, const char* mode) {
       FILE* file = platformFileHooks.open(path, mode);
       opened.push_back(path);
       streams.push_back(file);
@@ -312,8 +314,8 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
         if (streams[i] == file) return opened[i];
       return std::string();
     };
-    fileHooks.startWriteback = [](FILE* file) { early.push_back(pathOf(file)); };
-    fileHooks.syncBehind = [](FILE* file) { syncedBehind.push_back(pathOf(file)); };
+    changeFileHooks().startWriteback = [](FILE* file) { early.push_back(pathOf(file)); };
+    changeFileHooks().syncBehind = [](FILE* file) { syncedBehind.push_back(pathOf(file)); };
     const RewriteOutcome got = scratch.rewrite();
     EXPECT_EQ(got.written, 1) << c.what;
     const std::string output =
@@ -326,7 +328,7 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
         << c.what << ": only the file that becomes the output is synced behind";
     EXPECT_GT(got.output.size(), kSyncBehindStep) << c.what;
   }
-  runOptions.sectionMemoryLimit = limit;
+  changeRunOptions().sectionMemoryLimit = limit;
 }
 
 // The fast scan, the plain one, a read buffer of a few bytes and a section memory of a few
@@ -373,23 +375,23 @@ TEST(FileRewriter, NoScanOptionChangesTheOutput) {
                       {ScanMode::Plain, 37, 300},          {ScanMode::Fast, 1, 1},
                       {ScanMode::Plain, 1, 1}};
   for (const std::string& input : inputs) {
-    runOptions = RunOptions();
+    changeRunOptions() = RunOptions();
     const RewriteOutcome usual = Scratch(input, std::nullopt).rewrite();
     ASSERT_EQ(usual.written, 1);
     for (const Way& way : ways) {
       SCOPED_TRACE(std::string(way.scan == ScanMode::Plain ? "plain" : "fast") + ", buffer " +
                    std::to_string(way.buffer) + ", memory " + std::to_string(way.memory));
-      runOptions = RunOptions{way.scan, way.buffer, way.memory};
+      changeRunOptions() = RunOptions{way.scan, way.buffer, way.memory};
       // The plain scan is the reference with the plain searches.
-      vectorWidthInUse = way.scan == ScanMode::Plain ? VectorWidth::Scalar : bestVectorWidth();
+      useVectorWidth(way.scan == ScanMode::Plain ? VectorWidth::Scalar : bestVectorWidth());
       const RewriteOutcome got = Scratch(input, std::nullopt).rewrite();
       EXPECT_EQ(got.written, usual.written);
       EXPECT_EQ(got.messages, usual.messages);
       EXPECT_TRUE(got.output == usual.output);
     }
   }
-  runOptions = RunOptions();
-  vectorWidthInUse = bestVectorWidth();
+  changeRunOptions() = RunOptions();
+  useVectorWidth(bestVectorWidth());
 }
 
 // A section whose STATE records go at its capsule record and that outgrows its memory is read
@@ -410,7 +412,7 @@ TEST(FileRewriter, AnInputChangedBetweenItsTwoReadingsIsOneThatCannotBeRead) {
   static std::string added;
   static int changes;
   const size_t limit = runOptions.sectionMemoryLimit;
-  runOptions.sectionMemoryLimit = 16;
+  changeRunOptions().sectionMemoryLimit = 16;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Scratch scratch(c.input, std::string("previous\n"));
@@ -418,7 +420,7 @@ TEST(FileRewriter, AnInputChangedBetweenItsTwoReadingsIsOneThatCannotBeRead) {
     inPath = scratch.in;
     added = c.added;
     changes = 0;
-    fileHooks.read = [](FILE* file, void* buffer, size_t size) {
+    changeFileHooks().read = [](FILE* file, void* buffer, size_t size) {
       const long n = platformFileHooks.read(file, buffer, size);
       FileIdentity reading, input;
       const bool ofInput = identityOfOpenFile(file, reading) &&
@@ -443,10 +445,10 @@ TEST(FileRewriter, AnInputChangedBetweenItsTwoReadingsIsOneThatCannotBeRead) {
     EXPECT_EQ(got.messages.find(kSummary), std::string::npos) << got.messages;
     EXPECT_NE(diagnostics.find("changed while it was read"), std::string::npos) << diagnostics;
     // Unchanged, the same input is converted, its records in place.
-    fileHooks = platformFileHooks;
+    changeFileHooks() = platformFileHooks;
     const RewriteOutcome clean = scratch.rewrite();
     EXPECT_EQ(clean.written, 1);
     EXPECT_NE(clean.messages.find(kSummary), std::string::npos) << clean.messages;
   }
-  runOptions.sectionMemoryLimit = limit;
+  changeRunOptions().sectionMemoryLimit = limit;
 }

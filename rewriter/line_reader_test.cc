@@ -118,10 +118,10 @@ TEST(LineReader, ReadingAheadGivesTheSamePieces) {
   const size_t size = runOptions.readBufferSize;
   for (size_t buffer : {size_t{37}, size_t{1000}}) {
     SCOPED_TRACE(buffer);
-    runOptions.readBufferSize = buffer;
+    changeRunOptions().readBufferSize = buffer;
     EXPECT_TRUE(piecesIn(runsAndPiecesOf(input, true)) == piecesIn(runsAndPiecesOf(input)));
   }
-  runOptions.readBufferSize = size;
+  changeRunOptions().readBufferSize = size;
 }
 
 #if defined(__GLIBC__)
@@ -187,7 +187,7 @@ TEST(LineReader, ReadErrorIsNotTheEndOfInput) {
   static int calls;
   calls = 0;
   FileHooks saved = fileHooks;
-  fileHooks.read = [](FILE*, void* buffer, size_t) -> long {
+  changeFileHooks().read = [](FILE*, void* buffer, size_t) -> long {
     if (calls++ > 0) return -1;
     std::memcpy(buffer, "one\ntw", 6);
     return 6;
@@ -201,5 +201,5 @@ TEST(LineReader, ReadErrorIsNotTheEndOfInput) {
   EXPECT_EQ(line, "tw");
   EXPECT_FALSE(readLinePiece(reader, line));
   EXPECT_TRUE(reader.failed);
-  fileHooks = saved;
+  changeFileHooks() = saved;
 }

@@ -1,14 +1,14 @@
 // The scan's options, taken from the environment.
 #include "rewriter/run_options.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 // Global by design: the run's one record of settings, read wherever a setting matters and
 // changed by tests and the fuzz target to run every way.
-RunOptions runOptions;
+RunOptions RunOptionsSetting::options_;
+
+RunOptions& changeRunOptions() { return RunOptionsSetting::options_; }
 
 namespace {
 
@@ -26,11 +26,10 @@ std::optional<size_t> byteCount(const char* text) {
 
 }  // namespace
 
-void readRunOptions() {
-  const char* scan = std::getenv("TARVEXCOV_SCAN");
-  if (scan != nullptr && std::string_view(scan) == "plain") runOptions.scan = ScanMode::Plain;
-  if (const std::optional<size_t> n = byteCount(std::getenv("TARVEXCOV_READ_BUFFER")))
-    runOptions.readBufferSize = *n;
-  if (const std::optional<size_t> n = byteCount(std::getenv("TARVEXCOV_SECTION_MEMORY")))
-    runOptions.sectionMemoryLimit = *n;
+void readRunOptions(const char* scan, const char* readBuffer, const char* sectionMemory) {
+  RunOptions& options = changeRunOptions();
+  if (scan != nullptr && std::string_view(scan) == "plain") options.scan = ScanMode::Plain;
+  if (const std::optional<size_t> n = byteCount(readBuffer)) options.readBufferSize = *n;
+  if (const std::optional<size_t> n = byteCount(sectionMemory))
+    options.sectionMemoryLimit = *n;
 }

@@ -24,13 +24,24 @@ struct RunOptions {
   size_t sectionMemoryLimit = size_t{4} << 20;
 };
 
-// The options of the run.
-extern RunOptions runOptions;
+// The options of the run, read-only to the scan: only changeRunOptions and readRunOptions
+// change them, which the start-up calls before the run's first thread
+// (driver/run_settings.h), and tests and the fuzz target between their runs.
+class RunOptionsSetting {
+  friend RunOptions& changeRunOptions();
+  static RunOptions options_;
 
-// Sets the options from the environment, for diagnostics only: TARVEXCOV_SCAN=plain,
-// TARVEXCOV_READ_BUFFER=<bytes> and TARVEXCOV_SECTION_MEMORY=<bytes> (at least 1 each). A
-// variable that is not set, or whose value is not one of these, leaves its option as it is.
-void readRunOptions();
+ public:
+  static constexpr const RunOptions& inForce = options_;
+};
+inline const RunOptions& runOptions = RunOptionsSetting::inForce;
+RunOptions& changeRunOptions();
+
+// Sets the options from the environment's values (null when a variable is not set), for
+// diagnostics only: TARVEXCOV_SCAN=plain, TARVEXCOV_READ_BUFFER=<bytes> and
+// TARVEXCOV_SECTION_MEMORY=<bytes> (at least 1 each). A variable that is not set, or whose
+// value is not one of these, leaves its option as it is.
+void readRunOptions(const char* scan, const char* readBuffer, const char* sectionMemory);
 
 // Whether lines are scanned the plain way.
 inline bool plainScan() { return runOptions.scan == ScanMode::Plain; }

@@ -1,4 +1,5 @@
-// The scan's options: taken from the environment as documented, and without effect on the
+// The scan's options: taken from the environment as documented (with the run's other
+// settings), and without effect on the
 // pieces the reader gives, whatever the size of its buffer.
 #include "rewriter/run_options.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_settings.h"
 #include "rewriter/line_reader.h"
 #include "tests/support/memory_stream.h"
 
@@ -25,10 +27,10 @@ RunOptions optionsFrom(const char* scan, const char* buffer, const char* memory)
   set("TARVEXCOV_SCAN", scan);
   set("TARVEXCOV_READ_BUFFER", buffer);
   set("TARVEXCOV_SECTION_MEMORY", memory);
-  runOptions = RunOptions();
-  readRunOptions();
+  changeRunOptions() = RunOptions();
+  readRunSettings();
   const RunOptions got = runOptions;
-  runOptions = RunOptions();
+  changeRunOptions() = RunOptions();
   for (const char* name : {"TARVEXCOV_SCAN", "TARVEXCOV_READ_BUFFER", "TARVEXCOV_SECTION_MEMORY"})
     unsetenv(name);
   return got;
@@ -77,8 +79,8 @@ TEST(RunOptions, ReadBufferSizeNeverMovesThePieceCuts) {
   for (const size_t size : {size_t{1}, size_t{2}, size_t{37}, size_t{4096}, kMaxLinePiece,
                             kMaxLinePiece + 1, size_t{1} << 20}) {
     SCOPED_TRACE(size);
-    runOptions.readBufferSize = size;
+    changeRunOptions().readBufferSize = size;
     EXPECT_EQ(linePiecesOf(input), expected);
   }
-  runOptions = RunOptions();
+  changeRunOptions() = RunOptions();
 }

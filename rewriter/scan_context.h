@@ -16,6 +16,7 @@
 #include "rewriter/scan_states.h"
 
 class MessageQueue;
+struct StateHandlers;
 
 // How one section of an input file ended.
 enum class SectionResult {
@@ -93,6 +94,8 @@ struct ScanContext : CarriedState {
   // Run settings.
   MarkerDialect dialect = MarkerDialect::LegacyChains;
   std::string generatorVersion;
+  // The handlers of the scan states, indexed by the state (recognizer/handler_table.h).
+  const StateHandlers* handlers = nullptr;
   // The run's queue, for the console lines the scan itself prints; set by the rewrite of each
   // file. Without one (a test that feeds lines) they are printed at once.
   MessageQueue* messages = nullptr;

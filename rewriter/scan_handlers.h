@@ -1,6 +1,7 @@
-// The handlers of the scan states, one table indexed by the state. Each state has its line
-// handler, which takes any line and makes every marker search: that is the plain lane, the
-// reference. A state whose lines are mostly code may also have a quiet-line handler, for a
+// What a handler of a scan state is; the table of them, indexed by the state, is the
+// recognizer's (recognizer/handler_table.h) and comes with the scan context. Each state has
+// its line handler, which takes any line and makes every marker search: that is the plain
+// lane, the reference. A state whose lines are mostly code may also have a quiet-line handler, for a
 // line known to hold none of its trigger bytes, and a run handler, which takes several such
 // lines at once; both must leave exactly the bytes and state that its line handler leaves.
 #pragma once
@@ -31,6 +32,3 @@ struct StateHandlers {
   LineHandler quietLine;
   RunHandler run;
 };
-
-// The table of the run's scan, indexed by the state: the plain scan's has no fast lanes.
-const StateHandlers* scanHandlers();

@@ -174,7 +174,7 @@ struct CopyWay {
 class SectionCopyTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    fileHooks = platformFileHooks;
+    changeFileHooks() = platformFileHooks;
     emptyList(scanContext.stateList);
   }
 };
@@ -190,7 +190,7 @@ TEST_F(SectionCopyTest, RangedCopyWritesWhatTheLinePassWrites) {
     for (const Case& c : cases()) {
       const Placed expected = placeByLinePass(c);
       for (const CopyWay& way : ways) {
-        fileHooks.copyRange = way.copyRange;
+        changeFileHooks().copyRange = way.copyRange;
         for (size_t cut : {size_t{1}, size_t{7}, size_t{23}, size_t{4096}, c.temp.size() + 1}) {
           const Placed got = placeByRanges(c, cut);
           SCOPED_TRACE(std::string(c.label) + ", " + way.label + ", writes of " +
@@ -215,7 +215,7 @@ TEST_F(SectionCopyTest, FirstCapsuleLineGetsEveryRecordAndTheSecondTheFirstOnly)
 }
 
 TEST_F(SectionCopyTest, FailedSystemCopyFailsTheOutput) {
-  fileHooks.copyRange = [](FILE*, unsigned long long, unsigned long long, FILE*) -> long long {
+  changeFileHooks().copyRange = [](FILE*, unsigned long long, unsigned long long, FILE*) -> long long {
     return -1;
   };
   const Case c = cases()[0];

@@ -46,7 +46,7 @@ SectionResult scanSection(ScanContext& ctx, LineReader& in, OutputStream& out) {
   emptyList(ctx.stateList);
   emptyList(ctx.transitionList);
   in.kept = &ctx.heldLine.untracked();
-  const StateHandlers* const table = scanHandlers();
+  const StateHandlers* const table = ctx.handlers;
   std::string_view line;
   for (;;) {
     const StateHandlers& handlers = table[static_cast<size_t>(ctx.state)];

@@ -17,9 +17,10 @@ class OutputSide;
 // follows. The file is opened through the placer, which makes room when descriptors run out.
 std::optional<std::string> readFdNumber(const std::string& path, OutputSide& placer);
 
-// Reads one section of `in`, handing each line to the handler of the current state, and
-// writes the section to `out`. When it returns, the last line read (as its handler left it)
-// is in the scan context's lineBuffer and the held line has bytes of its own.
+// Reads one section of `in`, handing each line to the handler of the current state in the
+// context's table, and writes the section to `out`. When it returns, the last line read (as
+// its handler left it) is in the scan context's lineBuffer and the held line has bytes of
+// its own.
 SectionResult scanSection(ScanContext& ctx, LineReader& in, OutputStream& out);
 
 // Writes the section's header line with the generator name and version, and starts the

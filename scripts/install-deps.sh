@@ -7,7 +7,8 @@
 set -euo pipefail
 packages=("$@")
 if [ ${#packages[@]} -eq 0 ]; then
-  packages=(g++ cmake ninja-build qt6-base-dev qt6-tools-dev qt6-l10n-tools libgtest-dev groff-base)
+  packages=(g++ cmake ninja-build qt6-base-dev qt6-tools-dev qt6-l10n-tools libgtest-dev groff-base
+            strace python3-jsonschema bsdutils)
 fi
 patience=600
 export DEBIAN_FRONTEND=noninteractive

@@ -26,4 +26,4 @@ log=$(mktemp)
 cpack --config "$build/CPackConfig.cmake" -B "$build/package" > "$log" 2>&1 ||
   { cat "$log"; rm -f "$log"; exit 1; }
 rm -f "$log"
-echo "windows package: $(ls "$build"/package/TarvexCov-*-win64.zip)"
+echo "windows package: $(realpath "$(ls "$build"/package/TarvexCov-*-win64.zip)")"

@@ -40,7 +40,10 @@ make_package() {
 }
 deb=$(make_package "$build")
 installed_files=(bin/TarvexCov lib/locale/tarvexcov_fr.qm share/man/man1/TarvexCov.1.gz
-                 share/doc/tarvexcov/copyright share/doc/tarvexcov/changelog.gz)
+                 share/doc/tarvexcov/copyright share/doc/tarvexcov/changelog.gz
+                 share/bash-completion/completions/TarvexCov
+                 share/zsh/vendor-completions/_TarvexCov
+                 share/fish/vendor_completions.d/TarvexCov.fish)
 
 lintian_problems "$deb" "$work/lintian"
 check "lintian finds no error, no warning and no unhardened or unstripped binary" "${problems[@]}"
@@ -79,7 +82,10 @@ done
   problems+=("TarvexCov on the PATH is $(command -v TarvexCov || echo none)")
 [ "$(man -w TarvexCov 2>/dev/null)" = "$prefix/share/man/man1/TarvexCov.1.gz" ] ||
   problems+=("man does not find TarvexCov(1)")
-check "package installs binary, catalogue, manual page, copyright and changelog under $prefix" "${problems[@]}"
+# The installed bash completion is the one the suite tests, and bash takes it.
+bash -c "source $prefix/share/bash-completion/completions/TarvexCov && complete -p TarvexCov" \
+  > /dev/null 2>&1 || problems+=("bash cannot load the installed completion")
+check "package installs binary, catalogue, manual page, copyright, changelog and completions under $prefix" "${problems[@]}"
 
 # Only the installed tool is on the PATH the examples run with.
 for example in examples/*/; do

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/package-windows.sh
-bash scripts/install-deps.sh wine64 wine
+bash scripts/install-deps.sh wine64 wine python3-jsonschema
 build=${WIN_BUILD_DIR:-build-mingw}
 zip=$(realpath "$(ls "$build"/package/TarvexCov-*-win64.zip)")
 unpacked=$(mktemp -d)
@@ -54,7 +54,8 @@ fi
 log=$(mktemp)
 shopt -s nullglob
 set +e
-bash tests/golden/run-golden.sh --windows wine "$tool" -- tests/golden/*/ examples/*/ | tee "$log"
+# Each scenario also once more with a summary (--json), checked against its schema.
+bash tests/golden/run-golden.sh --windows --json wine "$tool" -- tests/golden/*/ examples/*/ | tee "$log"
 goldenStatus=${PIPESTATUS[0]}
 bash tests/windows/wine-cases.sh "$tool" examples "$zip" | tee -a "$log"
 casesStatus=${PIPESTATUS[0]}

@@ -1,8 +1,6 @@
-// The one choice of the searches' width, made before main from the processor and
-// TARVEXCOV_VECTORS.
+// The widths the searches may take, and the one in force.
 #include "vectors/vector_width.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "vectors/compiler.h"
@@ -53,6 +51,7 @@ const char* vectorWidthName(VectorWidth width) {
   return at < kVectorWidthCount ? kNames[at] : "";
 }
 
-// Global by design: the width in force, chosen once before main and read by every search;
-// tests force each width in turn.
-VectorWidth vectorWidthInUse = chooseVectorWidth(std::getenv("TARVEXCOV_VECTORS"));
+// Global by design: the width in force, read by every search.
+VectorWidth VectorWidthSetting::width_ = VectorWidth::Scalar;
+
+void useVectorWidth(VectorWidth width) { VectorWidthSetting::width_ = width; }

@@ -1,5 +1,5 @@
 // Which width of step the byte searches take: chosen once at start-up from what the processor
-// has, so one build runs everywhere and takes the widest steps where they exist. The
+// has (driver/run_settings.h), so one build runs everywhere and takes the widest steps where they exist. The
 // environment variable TARVEXCOV_VECTORS=scalar|sse2|avx2|neon forces one, for comparing the
 // lanes (scalar is the plain byte-by-byte reference); a value that is not one of these, or a
 // width that this build or processor cannot take, leaves the best one in force, without a
@@ -21,9 +21,18 @@ inline constexpr VectorWidth kVectorWidths[] = {VectorWidth::Scalar, VectorWidth
                                                 VectorWidth::Avx2, VectorWidth::Neon};
 inline constexpr size_t kVectorWidthCount = sizeof kVectorWidths / sizeof kVectorWidths[0];
 
-// The width in force; start-up sets it, and a test that checks each width
-// (tests/support/vector_widths.h).
-extern VectorWidth vectorWidthInUse;
+// The width in force, read-only to the searches: only useVectorWidth changes it, which the
+// start-up calls before the run's first thread (driver/run_settings.h), and a test that
+// checks each width (tests/support/vector_widths.h) between its runs.
+class VectorWidthSetting {
+  friend void useVectorWidth(VectorWidth width);
+  static VectorWidth width_;  // scalar until the start-up has chosen
+
+ public:
+  static constexpr const VectorWidth& inUse = width_;
+};
+inline const VectorWidth& vectorWidthInUse = VectorWidthSetting::inUse;
+void useVectorWidth(VectorWidth width);
 
 // Whether the plain byte-by-byte lane is in force.
 inline bool plainVectorLane() { return vectorWidthInUse == VectorWidth::Scalar; }

@@ -24,7 +24,8 @@ make_previous Lamp.fdc
 give_to_unprivileged
 chmod 000 in/Door.fdc
 run_tool_unprivileged in out "$version"
-make_previous Lamp.fdc
+# The same files to convert again, and no report yet.
+make_previous Lamp.fdc && mv in/tvxcovstat.cov report
 expect_strict_rerun 1 "not every file was converted: 1 read failure" \
   env HOME="$PWD" "${unprivileged[@]}" "$tool" --strict in out "$version"
 chmod 644 in/Door.fdc

@@ -4,8 +4,9 @@
 # run stops converting, leaves none of its temporary, working or report working files and no
 # report, keeps every output the previous one or the complete new one, ends standard output
 # with complete messages and no total, and ends by the signal (a shell sees 128+n).
-# The run is stopped (SIGSTOP) while outputs wait, so that the signals come then.
-# interrupts.sh TOOL
+# Each signal comes at a moment made certain: sent by a preloaded library as a given call of
+# the run begins, by strace as the tool makes a given call, or once the run is seen blocked
+# where it stays until the test moves on. interrupts.sh TOOL
 source "$(dirname "$0")/lib.sh"
 
 files=600
@@ -32,21 +33,12 @@ expect_outputs_whole() {
   [ "$(ls out/*.fdc | wc -l)" = "$files" ] || fail "outputs are missing"
 }
 
-# Starts the tool, the signals at their default actions whatever the test's shell ignores;
-# the arguments are options before the folders.
-start_run() {
-  cp -r "$scratch/inputs" in && cp -r "$scratch/previous" out
-  HOME=$PWD env --default-signal "$tool" "$@" in out "$version" > stdout 2> stderr & pid=$!
-}
-# Waits (a while at most) until several outputs wait in working files.
-wait_for_waiting_outputs() {
-  local i
-  for i in $(seq 1 1000); do
-    [ "$(find out -name '*.fd~' | wc -l)" -ge 5 ] && return 0
-    sleep 0.01
-  done
-  fail "no outputs waited to be placed"
-}
+# The inputs and previous outputs of the whole run, in the case folder.
+copy_run() { cp -r "$scratch/inputs" in && cp -r "$scratch/previous" out; }
+# The N-th sync that the placing thread (or a thread syncing beside it) begins: outputs then
+# wait to be placed, and most of the run is still to come.
+sync_at=20
+
 # The checks after an interrupted run. Standard output ends where a message begins: where a
 # file's messages begin when messages were held back, or, when the file in progress showed
 # its messages at once (nothing waited to be placed), after some of them.
@@ -78,28 +70,27 @@ for signal in TERM INT HUP TERM-jobs8 INT-jobs8; do
   [ "${signal%-jobs8}" = "$signal" ] || options=(--jobs 8)
   signal=${signal%-jobs8}
   begin_case "sig$signal-while-outputs-wait${options:+-jobs8}"
-  start_run "${options[@]}"
-  wait_for_waiting_outputs
-  kill -STOP "$pid"
-  [ -n "$(find out -name '*.fd~')" ] || echo "note: $signal: no output waited at the stop"
-  kill -s "$signal" "$pid"
-  kill -CONT "$pid"
-  wait "$pid" 2> /dev/null; status=$?
+  shim_for signal_moments || continue
+  copy_run
+  TVX_SIGNALS_AT_SYNC="$sync_at $(kill -l "$signal")" run_tool_preloaded "${options[@]}" \
+    in out "$version"
   expect_cleaned_up "$(kill -l "$signal")"
 done
 
 # The signal comes while standard output is full (a pipe nobody reads yet, a paused pager):
-# the write it breaks into is taken up again, so no message is lost or cut.
+# the write it breaks into is taken up again, so no message is lost or cut. The run's
+# messages are more than the pipe holds, so it blocks in its write and stays there until the
+# signal has come and the pipe is read.
 begin_case signal-while-standard-output-is-full
-cp -r "$scratch/inputs" in && cp -r "$scratch/previous" out
+copy_run
 mkfifo pipe
 exec 8<> pipe  # a reader that reads nothing, so the run's writes fill the pipe
 HOME=$PWD env --default-signal "$tool" in out "$version" > pipe 2> stderr & pid=$!
-for i in $(seq 1 500); do
+for i in $(seq 1 12000); do
   grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null && break
   sleep 0.01
 done
-grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null || echo "note: the run never waited on the pipe"
+grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null || fail "the run never waited on the pipe"
 kill -TERM "$pid"
 exec 7< pipe
 cat <&7 > stdout 8<&- & reader=$!
@@ -109,62 +100,81 @@ wait "$reader"
 expect_cleaned_up 15
 
 # A second signal ends the run at once, before its clean-up, yet removes the temporary,
-# working and report working files the run holds: both come while the run is stopped, so the
-# handler of one runs inside the other's, and the signal taken second ends the process. The
-# outputs are still the previous or the complete new ones.
+# working and report working files the run holds: SIGINT and SIGTERM are sent at once, so
+# the handler of one runs inside the other's or right after it, and the signal taken second
+# ends the process. The outputs are still the previous or the complete new ones.
 for jobs in default -jobs8; do
   begin_case "second-signal${jobs#default}"
-  if [ "$jobs" = default ]; then start_run; else start_run --jobs 8; fi
-  wait_for_waiting_outputs
-  kill -STOP "$pid"
-  kill -INT "$pid"
-  kill -TERM "$pid"
-  kill -CONT "$pid"
-  wait "$pid" 2> /dev/null; status=$?
+  shim_for signal_moments || continue
+  copy_run
+  options=()
+  [ "$jobs" = default ] || options=(--jobs 8)
+  TVX_SIGNALS_AT_SYNC="$sync_at $(kill -l INT) $(kill -l TERM)" run_tool_preloaded \
+    "${options[@]}" in out "$version"
   case $status in 130 | 143) ;; *) fail "exit status $status, expected 130 or 143" ;; esac
   expect_no_working_files in out
   [ -e in/tvxcovstat.cov ] && fail "a report was placed"
   expect_outputs_whole
 done
 
+# A second signal inside the report's move to its final name, on a folder the run holds:
+# the report's working name is still held then, so the end at once removes it, and no report
+# is placed.
+begin_case second-signal-inside-the-reports-move
+if shim_for signal_moments; then
+  make_input Door.fdc && mkdir out
+  TVX_SIGNALS_AT_RENAME="tvxcovstat.cov $(kill -l INT) $(kill -l TERM)" run_tool_preloaded \
+    --jobs 1 in out "$version"
+  expect_status 143
+  expect_no_working_files in out
+  [ -e in/tvxcovstat.cov ] && fail "a report was placed"
+  expect_new Door.fdc
+fi
+
+# The run waits for a file converted ahead of its turn when the signal comes: the wait ends
+# at the interrupt; the file is neither placed nor told. The worker is held up past every look
+# for an interrupt of its own (as it starts its output's write-back) until the run has left
+# the wait, or would have been waiting on.
+begin_case sigTERM-while-a-file-converted-ahead-is-awaited
+if shim_for held_ahead; then
+  mkdir in out
+  cp "$fixture/Door.fdc" in/A.fdc && cp "$fixture/Lamp.fdc" in/B.fdc
+  make_previous A.fdc && make_previous B.fdc
+  TVX_HELD_AHEAD="A.fdc B.fdc $(kill -l TERM)" run_tool_preloaded --jobs 2 in out "$version"
+  expect_status 143
+  expect_previous B.fdc
+  # B's first message is shown or still held behind A's output when the signal comes.
+  { run_header in out
+    echo "TarvexCov: analysing A.fdc"
+    summary_Door; } > expected
+  cmp -s stdout expected || echo "TarvexCov: analysing B.fdc" >> expected
+  expect_stdout
+  expect_no_working_files in out
+  [ -e in/tvxcovstat.cov ] && fail "a report was placed"
+fi
+
 # Interrupted in the middle of one big section, while its input is read ahead and its
 # temporary file is synced behind the scan (inline STATE records: it would become the output)
 # or spilled (deferred ones): the threads that do so stop with the run, the temporary file is
-# removed, and the previous output and the input stay as they were.
+# removed, and the previous output and the input stay as they were. strace sends SIGTERM to
+# the main thread as it begins its seventh write to the temporary file: 24 MiB of it are
+# written (the section's memory goes to it 4 MiB at a time), about 70 MB still to come.
 for mode in inline deferred; do
   begin_case "sigTERM-in-a-big-$mode-section"
+  strace_works || continue
   mkdir in out
-  {
-    large_section 7 | head -n 7
-    [ "$mode" = inline ] && printf '@NODE TYPE=FUNCTION NAME="void _ZOVABehavior"\n'
-    printf "//{{{ZMT state 'Idle'\n@BRANCH MARK=TB ID=1 SUM=0@{\n"
-    printf "//{{{ZMT transition 'go'\n@BRANCH MARK=TB ID=2 SUM=1@{\n"
-    yes '  step(1); // a long action, copied to the output' | head -n 2000000
-    printf '}@/BRANCH@@/NODE@\n'
-  } > in/Big.fdc
+  big_section_input "$mode" 2000000 > in/Big.fdc
   previous_text Big.fdc > out/Big.fdc
   cp out/Big.fdc previous && cp in/Big.fdc input
-  HOME=$PWD env --default-signal "$tool" in out "$version" > stdout 2> stderr & pid=$!
-  # Stopped once its temporary file holds several steps of syncing behind.
-  for i in $(seq 1 5000); do
-    [ "$(stat -c %s out/Big.fd_ 2> /dev/null || echo 0)" -ge $((24 << 20)) ] && break
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.002
-  done
-  kill -STOP "$pid" 2> /dev/null
-  [ "$(stat -c %s out/Big.fd_ 2> /dev/null || echo 0)" -ge $((24 << 20)) ] ||
-    echo "note: $mode: the run was not caught in the middle of its section"
-  kill -TERM "$pid" 2> /dev/null
-  kill -CONT "$pid" 2> /dev/null
-  wait "$pid" 2> /dev/null; status=$?
-  if [ "$status" = 143 ]; then
-    expect_no_working_files in out
-    cmp -s out/Big.fdc previous || fail "the previous output changed"
-    [ -e in/tvxcovstat.cov ] && fail "a report was placed"
-    [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
-  else
-    echo "note: $mode: the run ended before the signal (status $status)"
-  fi
+  HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 env --default-signal \
+    strace -f -qq -o /dev/null -P "$PWD/out/Big.fd_" -e trace=write \
+    -e inject=write:signal=TERM:when=7 "$tool" in out "$version" > stdout 2> stderr &
+  wait $! 2> /dev/null; status=$?
+  expect_status 143
+  expect_no_working_files in out
+  cmp -s out/Big.fdc previous || fail "the previous output changed"
+  [ -e in/tvxcovstat.cov ] && fail "a report was placed"
+  [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
   cmp -s in/Big.fdc input || fail "the input changed"
   [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
 done
@@ -177,9 +187,22 @@ mkdir out
 # This shell holds the folder's lock, on a descriptor the tool does not get.
 exec 9< out && flock 9
 HOME=$PWD env --default-signal "$tool" in out "$version" > stdout 2> stderr 9<&- & run=$!
-for i in $(seq 1 100); do [ -s stderr ] && break; sleep 0.05; done
-kill -TERM "$run"
-wait "$run"; status=$?
+# Once it has said so, it waits until this shell lets the folder go.
+for i in $(seq 1 12000); do [ -s stderr ] && break; sleep 0.01; done
+[ -s stderr ] || fail "the run never said it waits"
+# strace, attached to the main thread alone, sends SIGTERM as that thread begins its next
+# pause between two tries for the lock: inside the wait, in a call the signal ends. (Sent
+# from outside, a signal was once left unhandled by a ThreadSanitizer build, which takes
+# signals late, and the run waited on.)
+if strace_usable; then
+  strace -qq -o /dev/null -p "$run" -e trace=clock_nanosleep \
+    -e inject=clock_nanosleep:signal=TERM:when=1 & tracer=$!
+  wait "$run"; status=$?
+  wait "$tracer"
+else
+  kill -TERM "$run"
+  wait "$run"; status=$?
+fi
 expect_status 143
 run_header in out > expected
 expect_diagnostics "waiting for another run on out to finish"

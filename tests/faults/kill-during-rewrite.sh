@@ -62,7 +62,9 @@ for k in $(seq 1 "$kills"); do
     fi
     cmp -s inputs/$name in/$name || fail "kill $k: input $name changed"
   done
-  # The next run finishes the conversion.
+  # The next run finishes the conversion. A report that the killed run placed before the
+  # kill is put aside: the next run would keep it, and say so.
+  rm -f in/tvxcovstat.cov
   run_tool in out "$version"
   [ -s stderr ] && fail "kill $k: the next run wrote to stderr: $(head -n 5 stderr)"
   case $status in 0 | 1 | 2) ;; *) fail "kill $k: the next run ended with status $status" ;; esac

@@ -32,11 +32,37 @@ fail() {
   failures=$((failures + 1))
 }
 
+# A sanitized tool writes each report to a file of the case's own (log_path; the sanitizer
+# adds the process id), not to standard error, which a case that checks only the status
+# would lose: any report fails its case and is shown whole with it. The folder is open to
+# the unprivileged user's runs too.
+reports=$scratch/sanitizer-reports
+mkdir -m 1777 "$reports"
+sanitizer_options=("${ASAN_OPTIONS-}" "${UBSAN_OPTIONS-}" "${TSAN_OPTIONS-}")
+log_reports_as() { # NAME
+  local log=log_path=$reports/$1
+  export ASAN_OPTIONS=${sanitizer_options[0]:+${sanitizer_options[0]}:}$log
+  export UBSAN_OPTIONS=${sanitizer_options[1]:+${sanitizer_options[1]}:}$log
+  export TSAN_OPTIONS=${sanitizer_options[2]:+${sanitizer_options[2]}:}$log
+}
+log_reports_as setup
+expect_no_sanitizer_report() {
+  local report
+  for report in "$reports"/*; do
+    [ -f "$report" ] || continue
+    fail "sanitizer report ${report##*/}:
+$(cat "$report")"
+    rm -f "$report"
+  done
+}
+
 # Starts a case in a fresh folder, which becomes the current directory.
 begin_case() {
+  expect_no_sanitizer_report
   case_name=$1
   case_count=$((case_count + 1))
   cd "$scratch" && mkdir "$case_count-$case_name" && cd "$case_count-$case_name" || exit 2
+  log_reports_as "$case_count-$case_name"
 }
 
 # in/ with the named fixture files.
@@ -71,11 +97,48 @@ large_section() { # FD_NUMBER
   forty_transitions
 }
 
+# One file of one big section: a state whose transition's action is LINES long lines (50
+# bytes each), its STATE records inline (written where they stand, so the temporary file
+# becomes the output, synced behind the scan) or deferred (kept for the end of the section).
+big_section_input() { # inline|deferred LINES
+  large_section 7 | head -n 7
+  [ "$1" = inline ] && printf '@NODE TYPE=FUNCTION NAME="void _ZOVABehavior"\n'
+  printf "//{{{ZMT state 'Idle'\n@BRANCH MARK=TB ID=1 SUM=0@{\n"
+  printf "//{{{ZMT transition 'go'\n@BRANCH MARK=TB ID=2 SUM=1@{\n"
+  yes '  step(1); // a long action, copied to the output' | head -n "$2"
+  printf '}@/BRANCH@@/NODE@\n'
+}
+
 # The tool's output for each fixture file, from a run on a healthy file system.
 reference=$scratch/reference
 mkdir "$reference" "$reference/in" "$reference/out"
 cp "$fixture"/*.fdc "$reference/in/"
 (cd "$reference" && "$tool" in out "$version" > stdout)
+
+# The libraries the suite built for the tool to preload (in TARVEXCOV_SHIMS) where a case
+# needs a moment of the run made certain or a call failed that nothing else can fail: true
+# with the path in $shim when the named one is there, else a line that skips the case.
+shim_for() { # NAME
+  shim=${TARVEXCOV_SHIMS:+$TARVEXCOV_SHIMS/libtvx-$1.so}
+  [ -n "$shim" ] && [ -f "$shim" ] && return 0
+  echo "skip faults.$(basename "$0" .sh).$case_name: no preloaded library here (LD_PRELOAD)"
+  return 1
+}
+# Runs the tool in the case folder with $shim preloaded (ahead of a sanitizer's runtime, which
+# is told so), the signals at their default actions whatever the test's shell ignores.
+run_tool_preloaded() {
+  HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+    env --default-signal LD_PRELOAD="$shim" "$tool" "$@" > stdout 2> stderr &
+  wait $! 2> /dev/null; status=$?
+}
+# True when strace can trace the tool here; strace_works also skips the case with a line when
+# it cannot.
+strace_usable() { command -v strace > /dev/null && strace -f -qq -o /dev/null true 2> /dev/null; }
+strace_works() {
+  strace_usable && return 0
+  echo "skip faults.$(basename "$0" .sh).$case_name: strace cannot trace here"
+  return 1
+}
 
 # The unprivileged user that permission faults run as: permission bits do not stop root.
 unprivileged=()
@@ -159,6 +222,7 @@ $(cat in/tvxcovstat.cov 2>&1 | head -n 5)"
 }
 
 finish() {
+  expect_no_sanitizer_report
   if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
     exit 1

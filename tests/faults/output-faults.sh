@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Faults on the output side: the output folder missing, read-only or a file, the disk full,
 # the final rename failing, the input folder given as the output folder, and an existing
-# report. output-faults.sh TOOL
+# report, which is kept and said. output-faults.sh TOOL
 source "$(dirname "$0")/lib.sh"
 
 # The output folder cannot take the temporary section file: each file stops there.
@@ -19,12 +19,21 @@ no_temporary_file() {
   expect_no_working_files in
 }
 
+# An output folder that is missing or no folder is refused before any input is read: the
+# folder and version messages, the reason on standard error, no report and no total.
+output_folder_refused() { # REASON
+  run_header in out > expected
+  expect_status 0
+  expect_diagnostics "output folder out: $1"
+  expect_stdout
+  expect_input_unchanged Door.fdc Lamp.fdc
+  [ "$(ls -A in)" = "$(printf 'Door.fdc\nLamp.fdc')" ] || fail "in/ holds $(ls -A in)"
+}
+
 begin_case output-folder-missing
 make_input Door.fdc Lamp.fdc
 run_tool in out "$version"
-expect_diagnostics "out/Door.fd_: No such file or directory" \
-                   "out/Lamp.fd_: No such file or directory"
-no_temporary_file
+output_folder_refused "No such file or directory"
 [ -e out ] && fail "an output folder was made"
 
 begin_case output-folder-read-only
@@ -42,8 +51,7 @@ begin_case output-folder-is-a-file
 make_input Door.fdc Lamp.fdc
 echo "not a folder" > out
 run_tool in out "$version"
-expect_diagnostics "out/Door.fd_: Not a directory" "out/Lamp.fd_: Not a directory"
-no_temporary_file
+output_folder_refused "Not a directory"
 [ "$(cat out)" = "not a folder" ] || fail "the file named like the output folder changed"
 
 # Writing fails with "no space left on device": a small file system as the output folder,
@@ -248,12 +256,35 @@ mkdir out
 run_tool in out "$version"
 cp "$reference/stdout" expected
 expect_status 2
+expect_diagnostics "in/tvxcovstat.cov: kept from an earlier run; remove it to keep this run's report"
 expect_stdout
 expect_report "report of an earlier run"$'\n'
 expect_input_unchanged Door.fdc Lamp.fdc
 expect_new Door.fdc
 expect_new Lamp.fdc
 expect_no_working_files in out
+
+# The sync made behind the writer of a big output meets a write-back error (the first sync off
+# the main thread fails with EIO, through a preloaded library); the file's own sync later
+# succeeds, as the system tells such an error only once. The output is not moved into place
+# nor counted, and the reason is given.
+begin_case sync-behind-fails
+if shim_for failing_sync_behind; then
+  mkdir in
+  big_section_input inline 260000 > in/Big.fdc  # 12.4 MiB
+  make_previous Big.fdc
+  run_tool_preloaded --jobs 1 in out "$version"
+  { run_header in out
+    echo "TarvexCov: analysing Big.fdc"
+    summary_Door
+    echo "TarvexCov: Unable to create the file out/Big.fdc !"
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_diagnostics "out/Big.fd_: Input/output error"
+  expect_stdout
+  expect_previous Big.fdc
+  expect_no_working_files in out
+fi
 
 # No thread can be started (a process limit of one for the user): the outputs are placed by
 # the scan itself, with the same messages and the same count. (A sanitizer's own threads

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end golden scenarios:
-#   run-golden.sh [--regenerate] [--windows] [--keep DIR] TOOL_COMMAND... -- SCENARIO_DIR...
+#   run-golden.sh [--regenerate] [--windows] [--json] [--keep DIR] TOOL_COMMAND... --
+#                 SCENARIO_DIR...
 # TOOL_COMMAND starts the tool, e.g. `build/TarvexCov` or `wine build-mingw/TarvexCov.exe`;
 # a word of it that names an existing path is taken as that path's absolute form.
 # Each scenario folder (under tests/golden, and each bundled example) holds:
@@ -9,6 +10,9 @@
 #   in/            the input folder
 #   out-before/    optional: the output folder as an earlier run left it
 #   no-out-dir     optional: the output folder does not exist
+#   one-machine    optional: the tool runs on one processor (taskset) with 1024 open files
+#                  allowed, so that what it tells of the machine (the help's worker counts)
+#                  reads the same everywhere
 #   posix-only     optional: the scenario's behaviour differs on Windows by design (the POSIX
 #                  cap of the exit status, the byte order of the names); its first line says
 #                  why, and --windows lists it as skipped
@@ -21,6 +25,11 @@
 # working file may be left, standard error must be empty or match expected/stderr, and
 # everything else must match expected/; under --windows, standard error is compared with its
 # "\" separators read as "/".
+# --json runs each scenario a second time with "--json FILE" before its arguments: that run
+# must match expected/ as the first does (the summary changes nothing else), and its summary
+# must hold to doc/tarvexcov-summary.schema.json and agree with its standard output
+# (tests/support/check-summary.py, which needs python3-jsonschema). A run that only answers
+# --help or --version writes none; every other run writes one.
 # --regenerate rewrites expected/ from the run, for review in git diff.
 # --keep DIR runs each scenario in DIR/<scenario name> (emptied first) and leaves it there:
 # the input and output folders, stdout, stderr and status of the run, beside expected/.
@@ -31,15 +40,18 @@
 # compares; tests/windows/wine-cases.sh reads the full code through cmd. WINEPREFIX and
 # WINEDEBUG are taken from the caller.
 set -uo pipefail
-usage="usage: run-golden.sh [--regenerate] [--windows] [--keep DIR] TOOL_COMMAND... --"
+usage="usage: run-golden.sh [--regenerate] [--windows] [--json] [--keep DIR] TOOL_COMMAND... --"
 usage+=" SCENARIO_DIR..."
 regenerate=0
 windows=0
 keep=""
+json=0
+here=$(dirname "$(realpath "$0")")
 while [ $# -gt 0 ]; do
   case $1 in
     --regenerate) regenerate=1; shift ;;
     --windows) windows=1; shift ;;
+    --json) json=1; shift ;;
     --keep) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
             mkdir -p "$2" && keep=$(realpath "$2"); shift 2 ;;
     *) break ;;
@@ -141,6 +153,55 @@ $(head -n 10 "$work/stderr")")
   fi
 }
 
+# Runs the tool in the scratch folder `work` with the given options before the scenario's
+# arguments; a scenario with `one-machine` on one processor, at 1024 open files.
+run_in() {
+  local work=$1
+  shift
+  local pin=()
+  if [ -f "$dir/one-machine" ]; then
+    pin=(taskset -c "$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)")
+  fi
+  (cd "$work" && { [ ${#pin[@]} -eq 0 ] || ulimit -n 1024; } &&
+     env -u KELDRADIR LANG=C LC_ALL=C "${pin[@]}" "${tool[@]}" "$@" "${args[@]}" \
+     < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+}
+
+# The scenario `dir` again with a summary, in a scratch folder of its own; its problems are
+# added to `problems`.
+check_with_summary() {
+  local dir=$1 work=$2 status=- shown=all saved
+  saved=("${problems[@]}")
+  rm -rf "$work" && mkdir "$work"
+  lay_out "$dir" "$work"
+  # A name in the run's folder, which wine takes as it is.
+  run_in "$work" --json summary.json
+  check_run "$work"
+  problems=("${saved[@]}" "${problems[@]/#/with --json: }")
+  # Options stand before "--" only.
+  if printf '%s\n' "${args[@]}" | sed '/^--$/,$d' | grep -qxE -- '--help|-h|--version'; then
+    [ -e "$work/summary.json" ] && problems+=("with --json: a summary was written for a help or version request")
+    return
+  fi
+  if [ ! -f "$work/summary.json" ]; then
+    problems+=("with --json: no summary written")
+    return
+  fi
+  printf '%s\n' "${args[@]}" | sed '/^--$/,$d' | grep -qx -- --strict &&
+    status=$(cat "$work/status")
+  printf '%s\n' "${args[@]}" | sed '/^--$/,$d' | grep -qxE -- '--quiet|-q' && shown=quiet
+  local found
+  found=$(python3 "$here/../support/check-summary.py" "$here/../../doc/tarvexcov-summary.schema.json" \
+          "$work/summary.json" "$work/stdout" "$status" "$shown" 2>&1) ||
+    problems+=("with --json: the summary is wrong:
+$found")
+}
+
+if [ $json -eq 1 ] && ! python3 -c 'import jsonschema' 2> /dev/null; then
+  echo "run-golden.sh: --json needs python3-jsonschema (bash scripts/install-deps.sh)" >&2
+  exit 2
+fi
+
 failures=0
 for dir in "$@"; do
   dir=$(realpath "$dir")
@@ -157,13 +218,13 @@ for dir in "$@"; do
   fi
   lay_out "$dir" "$work"
   read_args "$dir"
-  (cd "$work" && env -u KELDRADIR LANG=C LC_ALL=C "${tool[@]}" "${args[@]}" \
-     < /dev/null > "$work/stdout" 2> "$work/stderr"; echo $? > "$work/status")
+  run_in "$work"
   if [ $regenerate -eq 1 ]; then
     regenerate_expected "$dir" "$work"
     echo "regenerated $name"
   else
     check_run "$work"
+    [ $json -eq 1 ] && check_with_summary "$dir" "$work.json"
     if [ ${#problems[@]} -gt 0 ]; then
       failures=$((failures + 1))
       echo "FAIL $label$name"
@@ -172,6 +233,6 @@ for dir in "$@"; do
       echo "ok   $label$name"
     fi
   fi
-  [ -n "$keep" ] || rm -rf "$work"
+  [ -n "$keep" ] || rm -rf "$work" "$work.json"
 done
 exit $((failures > 0))

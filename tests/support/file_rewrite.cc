@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <new>
 
+#include "driver/run_outputs.h"
 #include "output/report_file.h"
 #include "platform/file_io.h"
-#include "rewriter/file_rewriter.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/scratch_files.h"
 
@@ -26,7 +26,7 @@ RewriteOutcome rewriteFile(const std::string& inPath, const std::string& outPath
       outputs.placer.finish();
       outcome.written = -1;
     }
-    fileHooks = platformFileHooks;
+    changeFileHooks() = platformFileHooks;
     outcome.messages = captured.text();
   }
   outcome.output = readFile(outPath);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "output/message_output.h"
+#include "recognizer/handler_table.h"
 #include "rewriter/section_loop.h"
 #include "rewriter/line_reader.h"
 #include "rewriter/line_shapes.h"
@@ -16,6 +17,7 @@ void startScan(MarkerDialect dialect, ScanState state, const char* capsuleName) 
   scanContext = ScanContext();
   scanContext.dialect = dialect;
   scanContext.generatorVersion = "6.5.341.0";
+  scanContext.handlers = scanHandlers(runOptions.scan);
   scanContext.state = state;
   if (capsuleName != nullptr) {
     scanContext.capsuleName = capsuleName;
@@ -29,7 +31,8 @@ std::string feedLines(const std::vector<std::string>& lines) {
   for (const std::string& text : lines) {
     std::string_view line = text;
     // Straight to the current state's line handler, as the plain scan hands each line.
-    scanHandlers()[static_cast<size_t>(scanContext.state)].line(scanContext, line, out.stream);
+    scanContext.handlers[static_cast<size_t>(scanContext.state)].line(scanContext, line,
+                                                                      out.stream);
     // As at the end of a section: the line as its handler left it is kept, and the held
     // line gets bytes of its own before `text` goes.
     scanContext.lineBuffer.assign(line);
@@ -139,11 +142,11 @@ std::string contextSummary() {
 
 CapturedMessages::CapturedMessages() : previous(messageOutput) {
   openMemoryOutput(memory);
-  messageOutput = memory.stream.file;
+  useMessageOutput(memory.stream.file);
 }
 
 CapturedMessages::~CapturedMessages() {
-  messageOutput = previous;
+  useMessageOutput(previous);
   closeMemoryOutput(memory);
 }
 

@@ -12,9 +12,9 @@ void forEachVectorWidth(Cases cases) {
   const VectorWidth saved = vectorWidthInUse;
   for (VectorWidth width : kVectorWidths) {
     if (!canUseVectorWidth(width)) continue;
-    vectorWidthInUse = width;
+    useVectorWidth(width);
     SCOPED_TRACE(std::string("vector width ") + vectorWidthName(width));
     cases();
   }
-  vectorWidthInUse = saved;
+  useVectorWidth(saved);
 }

@@ -169,7 +169,7 @@ run_exit_code() {
 # The input folder given again as the output folder, by another path that ends in a
 # backslash: each file is refused unread, named with the doubled backslash it was given. An
 # earlier report is there: it is never replaced, and the new one is not left behind.
-# Standard error tells why each file is refused, and nothing about the report.
+# Standard error tells why each file is refused, and that the earlier report is kept.
 run_same_folder() {
   local work; work=$(mktemp -d)
   mkdir "$work/in" "$work/in-before"
@@ -195,11 +195,13 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
   [ "$(cat "$work/status")" = 0 ] || problems+=("exit status $(cat "$work/status"), expected 0")
   diff -r "$work/in-before" "$work/in" > /dev/null ||
     problems+=("input folder or earlier report changed, or a file left behind")
-  # Beside each refusal, why; the earlier report that is kept is no fault of the run.
+  # Beside each refusal, why; then the earlier report kept, its path joined by "\".
   local name
-  for name in Door Lamp; do
-    printf 'TarvexCov: in\\.\\\\%s.fdc: the input file itself, never written\n' "$name"
-  done > "$work/expected-stderr"
+  { for name in Door Lamp; do
+      printf 'TarvexCov: in\\.\\\\%s.fdc: the input file itself, never written\n' "$name"
+    done
+    printf '%s\n' "TarvexCov: in\\tvxcovstat.cov: kept from an earlier run; remove it to keep this run's report"
+  } > "$work/expected-stderr"
   cmp -s <(tr -d '\r' < "$work/stderr") "$work/expected-stderr" || problems+=("stderr differs:
 $(diff "$work/expected-stderr" "$work/stderr" | head -n 10)")
   verdict "input folder given as the output folder, earlier report kept"
@@ -249,11 +251,13 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
 # The element-markers example run by the TarvexCov.exe of the unpacked ZIP, with KELDRADIR
 # naming the unpacked folder (as a Windows path) and the given locale variables:
 #   run_language LABEL fr|en CATALOGUE VARIABLE=VALUE...
-# CATALOGUE is "shipped", "damaged" (cut short by one byte) or "as-en" (the French catalogue
+# CATALOGUE is "shipped", "damaged" (cut short by one byte), "as-en" (the French catalogue
 # also under the name tarvexcov_en.qm, so that wine's user locale, en-US where the Unix
-# environment names none, reaches it). fr: standard output and report are the French texts
-# that the Linux build prints in UTF-8 (tests/windows/french), here in the ANSI code page
-# (wine takes cp1252 for French and English) with CR LF; en: the example's English texts.
+# environment names none, reaches it) or "beside" (the shipped one with KELDRADIR unset: the
+# program, started from another folder, finds the lib\locale beside it). fr: standard output
+# and report are the French texts that the Linux build prints in UTF-8 (tests/windows/french),
+# here in the ANSI code page (wine takes cp1252 for French and English) with CR LF; en: the
+# example's English texts.
 run_language() {
   local label=$1 language=$2 catalogue=$3; shift 3
   local example=$examples/element-markers work; work=$(mktemp -d)
@@ -276,7 +280,9 @@ run_language() {
   to_crlf "$work/in-before" "$work/expected-stdout" "$work/expected-report"
   cp "$work/in-before/"* "$work/in/"
   local installDir; installDir=$(winepath -w "$folder" 2>/dev/null)
-  (cd "$work" && env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE KELDRADIR="${installDir%\\}" \
+  local setting=(KELDRADIR="${installDir%\\}")
+  [ "$catalogue" = beside ] && setting=()
+  (cd "$work" && env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE -u KELDRADIR "${setting[@]}" \
      "$@" wine "$folder/TarvexCov.exe" in out 6.5.341.0 < /dev/null > "$work/stdout" \
      2> "$work/stderr"; echo $? > "$work/status")
   problems=()
@@ -320,6 +326,8 @@ if [ -n "$zip" ]; then
   run_language "LC_ALL=C over LANG=fr_FR.UTF-8: English" en shipped LC_ALL=C LANG=fr_FR.UTF-8
   run_language "damaged catalogue: English, nothing shown" en damaged LANG=fr_FR.UTF-8
   run_language "no locale variable: the Windows user locale (en-US gives en)" fr as-en
+  run_language "KELDRADIR unset: the catalogue in lib\\locale beside TarvexCov.exe" fr beside \
+    LANG=fr_FR.UTF-8
 else
   echo "skip wine messages in the user's language: no ZIP given"
 fi

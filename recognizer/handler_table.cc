@@ -1,12 +1,11 @@
 // The table of the scan states' handlers.
-#include "rewriter/scan_handlers.h"
+#include "recognizer/handler_table.h"
 
 #include "recognizer/action_copiers.h"
 #include "recognizer/body_recognizer.h"
 #include "recognizer/branch_binder.h"
 #include "recognizer/inline_chains.h"
 #include "rewriter/markers.h"
-#include "rewriter/run_options.h"
 #include "rewriter/scan_context.h"
 #include "rewriter/section_loop.h"
 #include "rewriter/section_prologue.h"
@@ -71,6 +70,6 @@ constexpr PlainHandlers kPlainHandlers;
 
 }  // namespace
 
-const StateHandlers* scanHandlers() {
-  return plainScan() ? kPlainHandlers.table : kHandlers;
+const StateHandlers* scanHandlers(ScanMode mode) {
+  return mode == ScanMode::Plain ? kPlainHandlers.table : kHandlers;
 }
