@@ -1,6 +1,7 @@
 // Entry point of TarvexCov: runs the tool and turns the count of updated files (or, with
 // "--strict", how the run went) into the process exit status.
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "output/message_output.h"
@@ -12,11 +13,25 @@
 #include "platform/platform.h"
 #include "rewriter/scan_context.h"
 
-int main(int argc, char** argv) {
-  int count = -1;
+namespace {
+
+// True when "--strict" stands among the options (before any "--"): read without memory, for
+// a run that has none left to read its arguments with.
+bool strictAsked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--strict") == 0) return true;
+  }
+  return false;
+}
+
+// The run, from its settings to its exit status; whatever it created is gone when it returns
+// or throws, but for the folders of the run's own.
+int runToTheEnd(int argc, char** argv) {
   readRunSettings();
   startInterruptWatch();
   Run run;
+  int count = -1;
   try {
     count = runTarvexCov(argc, argv, run);
   } catch (const RunInterrupted&) {
@@ -28,6 +43,7 @@ int main(int argc, char** argv) {
     run.outputs.placer.abandon();
     run.report.discard();
     if (run.summary) run.summary->discard();
+    removeOwnFolders();
     flushMessageOutput();
     endByInterrupt();
   } catch (const std::bad_alloc&) {
@@ -39,9 +55,11 @@ int main(int argc, char** argv) {
     stopProgressLine();
     emptyList(run.scan.stateList);
     emptyList(run.scan.transitionList);
-    run.outputs.placer.finish();
     run.report.discard();
     if (run.summary) run.summary->discard();
+    // Before its arguments are read, a run learns from them only whether it is strict.
+    if (!run.status.strict) run.status.strict = strictAsked(argc, argv);
+    run.outputs.placer.finish();
     stopTranslation();
     noteNothingDone(run.status, "out of memory");
     return runExitStatus(run.status, run.messages, -1);
@@ -52,6 +70,7 @@ int main(int argc, char** argv) {
   if (interruptRequested() && !run.committed) {
     stopProgressLine();
     if (run.summary) run.summary->discard();
+    removeOwnFolders();
     flushMessageOutput();
     endByInterrupt();
   }
@@ -60,4 +79,25 @@ int main(int argc, char** argv) {
   placeSummary(run, count);
   stopTranslation();
   return runExitStatus(run.status, run.messages, count);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  limitThreadStacks();
+  int status;
+  try {
+    status = runToTheEnd(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out where the run could not tell it itself: while it started (settings,
+    // catalogue, arguments) or while it ended one out of memory. Everything it created went
+    // as it unwound; the status is that of a run out of memory.
+    stopTranslation();
+    std::fflush(stdout);
+    const bool strict = strictAsked(argc, argv);
+    if (strict) std::fputs("TarvexCov: out of memory\n", stderr);
+    status = strict ? 2 : exitStatusFor(-1);
+  }
+  removeOwnFolders();
+  return status;
 }

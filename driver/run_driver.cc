@@ -240,6 +240,7 @@ int runTarvexCov(int argc, char** argv, Run& run) {
   // Another run on either folder would empty and move the same working files: runs take turns.
   FolderLocks locks = lockFolders(dirIn, dirOut, announceFolderWait);
   setLeftoverRemoval(locks.inputHeld, locks.outputHeld);
+  makeOwnFolders(dirIn, dirOut);
   stopIfInterrupted();
   // The summary's working file is created before any file is looked at, and each file's
   // entry goes to it as the file is over.

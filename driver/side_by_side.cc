@@ -38,6 +38,16 @@ constexpr size_t kMostSyncs = 8;
 // after an input above this size they go back to the system.
 constexpr uint64_t kLargestInputKeepingBuffers = uint64_t{1} << 20;
 
+// Memory that runs short on the scan's thread while workers hold some ends every worker, each
+// giving its buffers back, and the allocation is tried again: the run goes on as one job
+// would. Global by design: the allocator's handler reaches nothing else.
+std::atomic<bool> memoryShort{false};
+std::atomic<int> workersHoldingMemory{0};
+thread_local bool onWorker = false;
+// How long the scan's thread waits for the workers to give their memory back; past it (a
+// worker waits for a lock that thread holds) the allocation fails as it would have.
+constexpr int kGiveBackWaitMs = 1000;
+
 // A file handed to the workers.
 struct AheadFile {
   enum class Stage { Queued, Converting, Done };
@@ -65,7 +75,7 @@ class AheadConversions {
         namesTakenBefore_(namesTakenBefore) {
     try {
       for (size_t i = 0; i < workers; ++i) threads_.emplace_back(&AheadConversions::work, this);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       // Fewer threads than asked for: the files no worker takes are converted in their turn.
     }
   }
@@ -82,6 +92,12 @@ class AheadConversions {
   }
 
   bool running() const { return !threads_.empty(); }
+
+  // Wakes the workers that wait, so that they see memory has run short.
+  void wake() {
+    queued_.notify_all();
+    budgetFreed_.notify_all();
+  }
 
   // No file is converted ahead from now on until `resume`: a large file converted in its
   // turn has the memory to itself. Returns once the conversions under way have ended.
@@ -134,24 +150,37 @@ class AheadConversions {
  private:
   void work() {
     keepInterruptsFromThisThread();
+    onWorker = true;
+    // Counted until its buffers are gone (declared first, so it goes last).
+    ++workersHoldingMemory;
+    struct Holding {
+      ~Holding() { --workersHoldingMemory; }
+    } holding;
     std::unique_ptr<OutputMemory> memory;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      queued_.wait(lock, [this] { return stopping_ || (!paused_ && !waiting_.empty()); });
-      if (stopping_) return;
+      queued_.wait(lock, [this] {
+        return stopping_ || memoryShort || (!paused_ && !waiting_.empty());
+      });
+      if (stopping_ || memoryShort) return;
       const size_t index = waiting_.front();
       waiting_.pop_front();
       AheadFile& file = *files_[index];
       file.stage = AheadFile::Stage::Converting;
       ++converting_;
       lock.unlock();
-      file.facts = aheadFactsOf(inPaths_[index], outPaths_[index], namesTakenBefore_[index]);
+      bool outOfMemory = false;
+      try {
+        file.facts = aheadFactsOf(inPaths_[index], outPaths_[index], namesTakenBefore_[index]);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;  // facts unknown: the file's turn converts it alone
+      }
       lock.lock();
-      const bool ahead =
-          turnFor(file.facts) == Turn::Ahead && reserve(lock, file.facts.inputSize);
+      const bool ahead = !outOfMemory && turnFor(file.facts) == Turn::Ahead &&
+                         reserve(lock, file.facts.inputSize);
       lock.unlock();
       if (ahead)
-        convert(file, index, memory);
+        outOfMemory = !convert(file, index, memory);
       else
         file.givenUp = true;
       lock.lock();
@@ -160,13 +189,17 @@ class AheadConversions {
       file.stage = AheadFile::Stage::Done;
       --converting_;
       converted_.notify_all();
+      // Memory ran short: this worker ends, giving back its buffers to the file whose turn
+      // it is, and the run goes on with fewer workers.
+      if (outOfMemory || memoryShort) return;
     }
   }
 
   // Converts one file from the fresh state into a kept output; gives it up where it would
   // depend on the files before it or the run's placer, and when the run is interrupted or
-  // fails in any other way (the file's turn then tells).
-  void convert(AheadFile& file, size_t index, std::unique_ptr<OutputMemory>& memory) {
+  // fails in any other way (the file's turn then tells). False when memory ran out.
+  bool convert(AheadFile& file, size_t index, std::unique_ptr<OutputMemory>& memory) {
+    bool outOfMemory = false;
     try {
       if (!memory) memory = std::make_unique<OutputMemory>();
       file.scan = std::make_unique<ScanContext>();
@@ -180,22 +213,34 @@ class AheadConversions {
       // The lists are of no use any more: the next file starts its own sections.
       emptyList(file.scan->stateList);
       emptyList(file.scan->transitionList);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
     } catch (...) {
-      // Given up (ConvertInTurn), interrupted, out of memory or anything else: the file is
-      // converted in its turn, and ends the run there if it must, as one after the other.
+      // Given up (ConvertInTurn), interrupted or anything else: the file is converted in its
+      // turn, and ends the run there if it must, as one after the other.
+      file.givenUp = true;
+    }
+    if (outOfMemory || file.givenUp) {
       file.givenUp = true;
       memory.reset();
+      if (file.kept) file.kept->discard();
     }
-    if (file.givenUp && file.kept) file.kept->discard();
+    if (outOfMemory) {
+      // What the file holds goes now, not once its turn comes.
+      file.scan.reset();
+      file.kept.reset();
+    }
+    return !outOfMemory;
   }
 
   // Sets aside `reserved` bytes of the memory that files converted ahead may take at once,
   // waiting while others hold it; false when the workers stop meanwhile.
   bool reserve(std::unique_lock<std::mutex>& lock, uint64_t reserved) {
     budgetFreed_.wait(lock, [&] {
-      return stopping_ || reservedBytes_ == 0 || reservedBytes_ + reserved <= kAheadInputBytes;
+      return stopping_ || memoryShort || reservedBytes_ == 0 ||
+             reservedBytes_ + reserved <= kAheadInputBytes;
     });
-    if (stopping_) return false;
+    if (stopping_ || memoryShort) return false;
     reservedBytes_ += reserved;
     return true;
   }
@@ -219,6 +264,35 @@ class AheadConversions {
   bool paused_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+};
+
+// Global by design: the allocator's handler reaches the workers only through it.
+std::atomic<AheadConversions*> liveConversions{nullptr};
+
+// The allocator's handler while workers run. On the scan's thread: the workers are asked to
+// end and give their memory back, and once none holds any the allocation is tried again. On a
+// worker, or once no worker is left to give any back, the allocation fails.
+void giveMemoryToTheScan() {
+  if (onWorker || workersHoldingMemory == 0) throw std::bad_alloc();
+  memoryShort = true;
+  for (int waited = 0; waited < kGiveBackWaitMs && workersHoldingMemory > 0; ++waited) {
+    if (AheadConversions* conversions = liveConversions) conversions->wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (workersHoldingMemory > 0) throw std::bad_alloc();
+}
+
+// The handler is in force while the workers live.
+struct MemoryForTheScan {
+  std::new_handler previous;
+  explicit MemoryForTheScan(AheadConversions& conversions)
+      : previous(std::set_new_handler(giveMemoryToTheScan)) {
+    liveConversions = &conversions;
+  }
+  ~MemoryForTheScan() {
+    std::set_new_handler(previous);
+    liveConversions = nullptr;
+  }
 };
 
 // ASCII case folded: names a case-insensitive folder takes for one.
@@ -305,8 +379,10 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
     outputs.placer.syncWith(static_cast<unsigned>(std::min(workers, kMostSyncs)));
   outputs.placer.keepDescriptors(
       static_cast<long>(workers) * (kDescriptorsPerWorker + kFilesAheadPerWorker));
+  memoryShort = false;
   AheadConversions ahead(scan, inPaths, outPaths, takenBefore, workers,
                          outputs.placer.messages().followed());
+  const MemoryForTheScan memoryForTheScan(ahead);
   const size_t filesAhead = ahead.running() ? workers * kFilesAheadPerWorker : 0;
   int updated = 0;
   size_t considered = 1;  // the first file is converted in its turn

@@ -41,22 +41,20 @@ void noteFailure(PlacementJob& job, bool onTarget) {
   job.error = errno;
 }
 
-// Synced and closed, its identity noted before the descriptor goes.
-FileIdentity syncAndClose(PlacementJob& job, bool& known) {
-  FileIdentity identity;
-  known = identityOfOpenFile(job.file, identity);
+// Synced; the descriptor stays open until the check before the move.
+void syncHeld(PlacementJob& job) {
   job.placed = fileHooks.sync(job.file);
   if (!job.placed) noteFailure(job, false);
-  if (!fileHooks.close(job.file) && job.placed) noteFailure(job, false);
-  job.file = nullptr;
-  return identity;
 }
 
-// True when `path` still names the file that was synced: on a folder that could not be
-// locked, another run may have removed it and created a file of its own under the name.
-bool stillOurs(const std::string& path, const FileIdentity& synced, bool known) {
-  FileIdentity now;
-  return !known || (identityOfEntry(path, now) && now == synced);
+// True when `path` still names the very file that is held open (the same device and inode,
+// no link): another program may have put an entry of its own under the name meanwhile.
+// The descriptor is closed once that is known.
+bool stillOursThenClose(PlacementJob& job) {
+  const bool ours = entryHoldsOpenFile(job.from, job.file);
+  if (!fileHooks.close(job.file) && job.placed) noteFailure(job, false);
+  job.file = nullptr;
+  return ours;
 }
 
 // The folder an output lies in, as its path names it.
@@ -69,11 +67,9 @@ std::string folderOf(const std::string& path) {
 }  // namespace
 
 void discardOwnOutput(FILE* file, const std::string& path) {
-  FileIdentity identity;
-  const bool known = identityOfOpenFile(file, identity);
+  const bool ours = entryHoldsOpenFile(path, file);
   fileHooks.close(file);
-  if (!stillOurs(path, identity, known)) return;
-  removeCreatedFile(path, CreatedIn::OutputFolder);
+  if (ours) removeCreatedFile(path, CreatedIn::OutputFolder);
 }
 
 DurablePlacer::~DurablePlacer() {
@@ -99,10 +95,10 @@ void DurablePlacer::syncFolders(uint64_t from, uint64_t to) {
 // The outputs of a group synced and closed, by the placing thread and the helpers the run
 // allows: a disk takes several syncs at once far better than one after the other. Each
 // output is synced by one thread, which alone writes its job's verdict.
-void DurablePlacer::syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, bool* known) {
+void DurablePlacer::syncGroup(uint64_t from, uint64_t to) {
   {
     std::lock_guard<std::mutex> lock(groupMutex_);
-    group_ = SyncedGroup{from, to, synced, known};
+    group_ = SyncedGroup{from, to};
     groupNext_ = from;
     helpersBusy_ = helpers_.size();
     ++groupSerial_;
@@ -115,10 +111,7 @@ void DurablePlacer::syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, 
 
 void DurablePlacer::syncSomeOfGroup() {
   const SyncedGroup group = group_;
-  for (uint64_t i = groupNext_++; i < group.to; i = groupNext_++) {
-    const uint64_t k = i - group.from;
-    group.synced[k] = syncAndClose(ring_[i % kRingSize], group.known[k]);
-  }
+  for (uint64_t i = groupNext_++; i < group.to; i = groupNext_++) syncHeld(ring_[i % kRingSize]);
 }
 
 // A helper waits for each group after `seen`, syncs what it can take of it, and tells when it
@@ -144,7 +137,7 @@ void DurablePlacer::startHelpers() {
   try {
     while (helpers_.size() + 1 < syncThreads_)
       helpers_.emplace_back(&DurablePlacer::helpSync, this, groupSerial_);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
   }
 }
 
@@ -163,12 +156,10 @@ void DurablePlacer::stopHelpers() {
 // renames keep the order in which the outputs were handed over.
 void DurablePlacer::placeGroup(uint64_t from, uint64_t to) {
   for (uint64_t i = from; i < to; ++i) startWriteback(ring_[i % kRingSize].file);
-  FileIdentity synced[kRingSize];
-  bool known[kRingSize];
-  syncGroup(from, to, synced, known);
+  syncGroup(from, to);
   for (uint64_t i = from; i < to; ++i) {
     PlacementJob& job = ring_[i % kRingSize];
-    const bool ours = stillOurs(job.from, synced[i - from], known[i - from]);
+    const bool ours = stillOursThenClose(job);
     if (job.placed && !ours) {
       job.placed = false;
       job.replaced = true;
@@ -235,7 +226,7 @@ void DurablePlacer::startThread() {
   startHelpers();
   try {
     thread_ = std::thread(&DurablePlacer::placeUntilStopped, this);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
     stopHelpers();
   }
 }
@@ -266,8 +257,7 @@ int DurablePlacer::settleOldest() {
     messages_.printBeforeHeld(MessageId::CannotCreateFile, {kToolName, job.to});
     messages_.printDiagnosticBeforeHeld(
         job.failedOnTarget ? job.to : job.from,
-        job.replaced ? "replaced by another program, not moved into place"
-                     : systemReason(job.error));
+        job.replaced ? "replaced by another program" : systemReason(job.error));
   } else {
     messages_.notePlaced();
   }

@@ -121,7 +121,7 @@ class DurablePlacer : public OutputSide {
   // The placing thread's side.
   void placeUntilStopped();
   void placeGroup(uint64_t from, uint64_t to);
-  void syncGroup(uint64_t from, uint64_t to, FileIdentity* synced, bool* known);
+  void syncGroup(uint64_t from, uint64_t to);
   void syncSomeOfGroup();
   void helpSync(uint64_t seen);
   void startHelpers();
@@ -155,8 +155,6 @@ class DurablePlacer : public OutputSide {
   struct SyncedGroup {
     uint64_t from = 0;
     uint64_t to = 0;
-    FileIdentity* synced = nullptr;
-    bool* known = nullptr;
   };
   std::mutex groupMutex_;
   std::condition_variable groupReady_;

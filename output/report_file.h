@@ -21,6 +21,9 @@ class ReportFile {
   // through the placer's queue, once, and the next call tries again.
   void open(const std::string& dir, DurablePlacer& placer);
 
+  // A report still open when the run goes (memory ran out) is discarded.
+  ~ReportFile();
+
   bool isOpen() const;
 
   // True once the report could not be created, written completely or given its final name.
@@ -44,12 +47,16 @@ class ReportFile {
   void discard();
 
  private:
-  std::string workingPath() const;
-  void removeWorkingFile();
+  const std::string& workingPath() const;
+  // Tells whether the working name still holds the open report, then closes it; a failed
+  // close makes the report incomplete.
+  bool closeHeldReport(bool& complete);
+  void removeWorkingFile(bool ours);
 
   // The folder given when the report was created, and the report while it is open; a write
   // that failed keeps it from taking its final name.
   std::string dir_;
+  std::string workingPath_;
   OutputStream stream_;
   bool creationFailureTold_ = false;  // said once, not at every file that tries again
   bool failed_ = false;

@@ -191,7 +191,7 @@ bool RunSummary::commit(const SummaryEnd& end, std::string& problem) {
                    isSymbolicLink(workPath_))) {
     created_ = false;
     releaseHeldName(workPath_);
-    problem = fileDiagnosticText(workPath_, "replaced by another program, not moved into place");
+    problem = fileDiagnosticText(workPath_, "replaced by another program");
     return false;
   }
   if (!failed_) {

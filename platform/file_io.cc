@@ -89,13 +89,17 @@ bool flushOutput(OutputStream& out) {
   return false;
 }
 
+bool syncOutput(OutputStream& out) {
+  if (out.file == nullptr) return false;
+  if (!flushOutput(out)) return false;
+  if (fileHooks.sync(out.file)) return true;
+  noteError(out);
+  return false;
+}
+
 bool finishOutput(OutputStream& out) {
   if (out.file == nullptr) return false;
-  bool ok = flushOutput(out);
-  if (ok && !fileHooks.sync(out.file)) {
-    noteError(out);
-    ok = false;
-  }
+  bool ok = syncOutput(out);
   if (!fileHooks.close(out.file)) {
     noteError(out);
     ok = false;

@@ -134,6 +134,10 @@ void writeLarge(OutputStream& out, std::string_view bytes);
 // write failed and the flush succeeded.
 bool flushOutput(OutputStream& out);
 
+// Flushes and syncs, the file left open; true only when all of it succeeded and no write had
+// failed.
+bool syncOutput(OutputStream& out);
+
 // Flushes, syncs and closes; true only when all of it succeeded and no write had failed.
 bool finishOutput(OutputStream& out);
 

@@ -96,11 +96,64 @@ void settlePreparedName(int slot, bool created) {
   std::lock_guard<std::mutex> lock(heldMutex);
   heldNames[slot].claimed = false;
 }
+
+// The folders of the run's own, for the input and the output folder (one when they are the
+// same): the folder as the run names it and the one made in it. Set before any file is
+// created; the paths are also kept in fixed storage for an end at once, each marked made only
+// once it exists.
+struct OwnFolder {
+  std::string named;
+  std::string own;
+};
+OwnFolder ownFolders[2];
+char ownFolderPaths[2][kHeldPathSize];
+std::atomic<bool> ownFolderMade[2];
+
+bool makeOwnFolderIn(const std::string& dir, int which) {
+  const std::string pathTemplate = joinPath(dir, ".tvxcov-XXXXXX");
+  if (pathTemplate.size() >= kHeldPathSize) return false;
+  char* path = ownFolderPaths[which];
+  std::memcpy(path, pathTemplate.c_str(), pathTemplate.size() + 1);
+  if (!makeOwnFolder(path)) return false;
+  ownFolderMade[which] = true;
+  ownFolders[which] = OwnFolder{dir, path};
+  return true;
+}
 }  // namespace
 
-std::string temporaryPathFor(const std::string& outPath) { return withLastCharacter(outPath, '_'); }
+void makeOwnFolders(const std::string& dirIn, const std::string& dirOut) {
+  if (othersMayReplaceEntries(dirIn)) makeOwnFolderIn(dirIn, 0);
+  if (!othersMayReplaceEntries(dirOut)) return;
+  if (ownFolderMade[0] && sameFile(dirIn, dirOut))
+    ownFolders[1] = OwnFolder{dirOut, ownFolders[0].own};
+  else
+    makeOwnFolderIn(dirOut, 1);
+}
 
-std::string workingPathFor(const std::string& outPath) { return withLastCharacter(outPath, '~'); }
+void removeOwnFolders() {
+  for (int i = 0; i < 2; ++i)
+    if (ownFolderMade[i].exchange(false)) removeFolderAtOnce(ownFolderPaths[i]);
+}
+
+std::string createdPathFor(const std::string& path) {
+  for (const OwnFolder& folder : ownFolders) {
+    const std::string& dir = folder.named;
+    if (folder.own.empty() || path.size() <= dir.size() + 1 ||
+        path.compare(0, dir.size(), dir) != 0 || path[dir.size()] != kPathSeparator ||
+        path.find(kPathSeparator, dir.size() + 1) != std::string::npos)
+      continue;
+    return folder.own + path.substr(dir.size());
+  }
+  return path;
+}
+
+std::string temporaryPathFor(const std::string& outPath) {
+  return createdPathFor(withLastCharacter(outPath, '_'));
+}
+
+std::string workingPathFor(const std::string& outPath) {
+  return createdPathFor(withLastCharacter(outPath, '~'));
+}
 
 void setLeftoverRemoval(bool inputFolder, bool outputFolder) {
   removeLeftoversIn[static_cast<int>(CreatedIn::InputFolder)] = inputFolder;
@@ -158,6 +211,12 @@ bool removeCreatedFile(const std::string& path, CreatedIn folder) {
   return removed;
 }
 
+bool entryHoldsOpenFile(const std::string& path, FILE* file) {
+  FileIdentity held, named;
+  if (!identityOfOpenFile(file, held)) return true;
+  return identityOfEntry(path, named) && named == held;
+}
+
 FILE* createTemporaryFile(const std::string& path) {
   return createNewFile(path, kTemporaryFileMode, CreatedIn::OutputFolder);
 }
@@ -209,4 +268,5 @@ void removeHeldNames() {
     path[i] = '\0';
     if (held.stamp.load(std::memory_order_relaxed) == before) removeEntryAtOnce(path);
   }
+  removeOwnFolders();
 }

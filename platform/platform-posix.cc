@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems: "/" paths, a sorted directory search that ignores the
 // case of ".fdc", binary-mode files (lines end as they are stored), rename(2) moves, and
 // flock(2) on the run's folders.
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <malloc.h>
@@ -21,7 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <new>
 #include <string>
 
 #include "platform/file_io.h"
@@ -48,6 +49,22 @@ int openRegularFile(const char* path) {
   return fd;
 }
 
+// The stream of an open descriptor. When there is no memory for it, whoever holds memory
+// the run can do without is asked to give it back (the allocator's handler, as for any
+// allocation of the tool's own), and the stream is asked for once more.
+FILE* streamOf(int fd, const char* mode) {
+  FILE* file = fdopen(fd, mode);
+  const std::new_handler giveBack = std::get_new_handler();
+  if (file != nullptr || errno != ENOMEM || giveBack == nullptr) return file;
+  try {
+    giveBack();
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return fdopen(fd, mode);
+}
+
 // Opens through open(2) so that the stream gets the flags fopen cannot give: reading takes
 // regular files only; a mode with "x" creates a new file and never follows a link.
 FILE* posixOpen(const char* path, const char* mode) {
@@ -65,8 +82,18 @@ FILE* posixOpen(const char* path, const char* mode) {
     fd = open(path, flags, 0666);
   }
   if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, streamMode.c_str());
-  if (file == nullptr) close(fd);
+  FILE* file = streamOf(fd, streamMode.c_str());
+  if (file == nullptr) {
+    // No memory for the stream: a file created new here goes again, unless another entry
+    // took the name meanwhile, so nothing is left behind.
+    const int error = errno;
+    struct stat held, named;
+    if (std::strchr(mode, 'x') != nullptr && fstat(fd, &held) == 0 &&
+        lstat(path, &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      unlink(path);
+    close(fd);
+    errno = error;
+  }
   return file;
 }
 
@@ -185,25 +212,31 @@ const FileHooks platformFileHooks = {posixOpen,      stdioRead,    stdioWrite,
 // a failing call in the place of any one of them.
 FileHooks FileHooksSetting::hooks_ = platformFileHooks;
 
+// Listed with readdir(3): the standard library's directory iterator ends the process when it
+// runs out of memory, where this throws and the run can tell it.
 std::vector<std::string> findFdcFiles(const std::string& dir, std::string& problem) {
-  namespace fs = std::filesystem;
   std::vector<std::string> names;
-  std::error_code error;
-  fs::directory_iterator it(fs::path(dir), error);
-  if (error) {
-    problem = systemReason(error.value());
+  DIR* folder = opendir(dir.c_str());
+  if (folder == nullptr) {
+    problem = systemReason(errno);
     return names;
   }
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) {
-      problem = systemReason(error.value());
+  struct Closer {
+    DIR* folder;
+    ~Closer() { closedir(folder); }
+  } closer{folder};
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = readdir(folder);
+    if (entry == nullptr) {
+      if (errno != 0) problem = systemReason(errno);
       break;
     }
-    std::string name = it->path().filename().native();
-    if (!endsWithFdc(name)) continue;
-    std::error_code statError;
-    if (fs::is_directory(it->path(), statError)) continue;
-    names.push_back(std::move(name));
+    if (!endsWithFdc(entry->d_name)) continue;
+    // A folder, or a link to one, is no FDC file.
+    struct stat st;
+    if (stat(joinPath(dir, entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    names.emplace_back(entry->d_name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -228,6 +261,44 @@ long long monotonicMilliseconds() {
   struct timespec now;
   if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1;
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool othersMayReplaceEntries(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_ISVTX) != 0)
+    return false;
+  // Its group or everyone may write it, or it is another user's who may.
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+         (st.st_uid != geteuid() && (st.st_mode & S_IWUSR) != 0);
+}
+
+bool makeOwnFolder(char* pathTemplate) {
+  // No interrupt comes between the folder's making and its being known as made.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  const bool made = mkdtemp(pathTemplate) != nullptr;  // mode 0700, created new
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return made;
+}
+
+void removeFolderAtOnce(const char* path) { rmdir(path); }
+
+void limitThreadStacks() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The default is the stack limit of the main thread (often 8 MiB of address space per
+  // thread); the tool's threads use a small part of 1 MiB. Sanitizers need more.
+  constexpr size_t kThreadStack = size_t{256} << 10;
+  pthread_attr_t attributes;
+  size_t size = 0;
+  if (pthread_getattr_default_np(&attributes) != 0) return;
+  if (pthread_attr_getstacksize(&attributes, &size) == 0 && size > kThreadStack &&
+      pthread_attr_setstacksize(&attributes, kThreadStack) == 0)
+    pthread_setattr_default_np(&attributes);
+  pthread_attr_destroy(&attributes);
+#endif
 }
 
 const bool kTemporaryFileIsOutputText = true;

@@ -46,7 +46,14 @@ FILE* openExclusive(const char* path, const char* mode) {
   const int fd = _sopen(path, flags, _SH_DENYRW, _S_IREAD | _S_IWRITE);
   if (fd < 0) return nullptr;
   FILE* file = _fdopen(fd, streamMode.c_str());
-  if (file == nullptr) _close(fd);
+  if (file == nullptr) {
+    // No memory for the stream: the file just created new goes again, so nothing is left
+    // behind (a file open without sharing can only be deleted once it is closed).
+    const int error = errno;
+    _close(fd);
+    std::remove(path);
+    errno = error;
+  }
   return file;
 }
 
@@ -199,6 +206,18 @@ const char kOutputFileMode[] = "wx";
 void removeEntryAtOnce(const char* path) { DeleteFileA(path); }
 
 long long monotonicMilliseconds() { return static_cast<long long>(GetTickCount64()); }
+
+// Who may change a folder's entries is told by its access list, which is not read here: the
+// files the tool creates lie beside their outputs, opened without sharing (no other program
+// can open, empty, move or delete them while the run holds them).
+bool othersMayReplaceEntries(const std::string&) { return false; }
+
+bool makeOwnFolder(char*) { return false; }
+
+void removeFolderAtOnce(const char* path) { RemoveDirectoryA(path); }
+
+// A thread's stack is reserved address space, committed as it is used: nothing to limit.
+void limitThreadStacks() {}
 
 const bool kTemporaryFileIsOutputText = false;
 

@@ -30,8 +30,8 @@ bool sameFile(const std::string& a, const std::string& b);
 // a device without end.
 FILE* openInputFile(const std::string& path);
 
-// The section's temporary file beside an output: the output's name with its last character
-// replaced by "_".
+// The section's temporary file beside an output (see createdPathFor): the output's name with
+// its last character replaced by "_".
 std::string temporaryPathFor(const std::string& outPath);
 
 // The working file beside an output, in which the sections of its new content are assembled:
@@ -76,6 +76,37 @@ long long monotonicMilliseconds();
 
 // Removes whatever entry has the name `path` (a leftover, or a link), if any.
 void removeLeftover(const std::string& path);
+
+// In a folder where users other than the run's own may replace entries (they can write it and
+// it is not sticky), the run creates its temporary and working files inside a folder of its
+// own there, made new and open to the run's user only, so that no one can swap an entry
+// between the check before a move and the move. Elsewhere the files lie beside their
+// outputs, under the names below. Made once the folders are locked; a folder the run cannot
+// make one in keeps the usual names.
+void makeOwnFolders(const std::string& dirIn, const std::string& dirOut);
+
+// Removes the folders of the run's own, once nothing of the run is left in them; at every
+// ending, and (from the held names) at an end at once.
+void removeOwnFolders();
+
+// The name under which the run creates `path` (a name in `<dir in>` or `<dir out>`): in
+// the run's own folder there when it has one, else `path` itself.
+std::string createdPathFor(const std::string& path);
+
+// Whether users other than the run's own may remove or rename entries of `dir`: they can
+// write it and it is not sticky. False where the system cannot tell (Windows).
+bool othersMayReplaceEntries(const std::string& dir);
+
+// Creates a new folder, open to the run's user only, from `pathTemplate` (ending in
+// "XXXXXX", which becomes the folder's unique part, written in place); false when it cannot.
+bool makeOwnFolder(char* pathTemplate);
+
+// Removes the empty folder `path` with one call that a signal handler may make.
+void removeFolderAtOnce(const char* path);
+
+// The threads the tool starts get stacks no larger than they use, so that threads converting
+// files side by side leave the address space to the files.
+void limitThreadStacks();
 
 // The three files the tool creates, each created new as createNewFile says.
 // The temporary file is for writing and reading back; its bytes are exactly the bytes
@@ -144,6 +175,10 @@ bool identityOfOpenFile(FILE* file, FileIdentity& identity);
 
 // The identity of the entry `path` itself (a link is not followed); false when there is none.
 bool identityOfEntry(const std::string& path, FileIdentity& identity);
+
+// True when the entry `path` (a link is not followed) is the very file `file` holds open, or
+// when the open file's identity cannot be told; false when another entry took the name.
+bool entryHoldsOpenFile(const std::string& path, FILE* file);
 
 // True when the entry `path` is a symbolic link (whatever it points to, if anything).
 bool isSymbolicLink(const std::string& path);

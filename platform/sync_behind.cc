@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -29,8 +30,11 @@ struct Behind {
   bool started = false;
 };
 
+// Made in storage of its own, never freed: its first use may be a close in a destructor,
+// which must not run out of memory.
 Behind& behind() {
-  static Behind* const state = new Behind;
+  alignas(Behind) static unsigned char storage[sizeof(Behind)];
+  static Behind* const state = new (storage) Behind;
   return *state;
 }
 
@@ -76,7 +80,7 @@ void requestSyncBehind(int fd, int (*sync)(int fd)) {
   if (!b.started) {
     try {
       std::thread(serve).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       return;  // no thread to be had: the file's own sync does all of it, as without this
     }
     b.started = true;

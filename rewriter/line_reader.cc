@@ -26,7 +26,7 @@ void startReadingAhead(LineReader& reader) {
   reader.capacity = size;
   try {
     reader.ahead.reset(new ReadAhead(reader.file, size));
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
     reader.fullReads = 0;
   }
 }

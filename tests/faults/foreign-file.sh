@@ -29,7 +29,9 @@ wait_for() {
 # speed. B's standard output and error become the case's.
 race_for() { # NAME
   give_to_unprivileged
-  chmod 333 out
+  # Sticky, as a shared folder is: in a folder that others may change entries in, each run
+  # would create its files in a folder of its own, where the two never meet.
+  chmod 1333 out
   slow_syncs 3 in-a > stdout.a 2> stderr.a & a=$!
   wait_for "out/$1" || fail "run A made no out/$1"
   a_file=$(stat -c %i "out/$1" 2>/dev/null)
