@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 #include "output/message_queue.h"
@@ -44,16 +44,18 @@ void writeBehindTheScan(FileOutput& output) {
   OutputStream& stream = output.section.stream;
   if (stream.behind != nullptr || !mayWriteBehind()) return;
   OutputMemory& memory = output.memory;
-  if (memory.writer == nullptr) {
-    try {
-      memory.writer = std::make_unique<WriteBehind>();
-    } catch (const std::system_error&) {
-      return;  // written by the scan's thread, as before
+  // Without a thread or the second buffer (no thread to be had, memory short), the scan's
+  // thread writes the section itself, as before.
+  try {
+    if (memory.writer == nullptr) memory.writer = std::make_unique<WriteBehind>();
+    if (memory.spareSize != memory.sectionSize) {
+      memory.spare.reset();
+      memory.spareSize = 0;
+      memory.spare.reset(new char[memory.sectionSize]);
+      memory.spareSize = memory.sectionSize;
     }
-  }
-  if (memory.spareSize != memory.sectionSize) {
-    memory.spare.reset(new char[memory.sectionSize]);
-    memory.spareSize = memory.sectionSize;
+  } catch (const std::exception&) {
+    return;
   }
   // The stream may be filling either buffer: a section read again fills the one it last had.
   stream.spare = stream.buffer == memory.spare.get() ? memory.section.get() : memory.spare.get();
