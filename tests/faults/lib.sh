@@ -39,8 +39,9 @@ fail() {
 reports=$scratch/sanitizer-reports
 mkdir -m 1777 "$reports"
 sanitizer_options=("${ASAN_OPTIONS-}" "${UBSAN_OPTIONS-}" "${TSAN_OPTIONS-}")
+# The sanitizers split their options at spaces and commas, which case names hold.
 log_reports_as() { # NAME
-  local log=log_path=$reports/$1
+  local log=log_path=$reports/${1//[^A-Za-z0-9._-]/_}
   export ASAN_OPTIONS=${sanitizer_options[0]:+${sanitizer_options[0]}:}$log
   export UBSAN_OPTIONS=${sanitizer_options[1]:+${sanitizer_options[1]}:}$log
   export TSAN_OPTIONS=${sanitizer_options[2]:+${sanitizer_options[2]}:}$log
