@@ -19,6 +19,10 @@ void noteError(OutputStream& out) {
 // Writes to the file, shown to the watch first.
 void handOver(OutputStream& out, const char* data, size_t size) {
   if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(data, size));
+  if (out.watchOnly) {
+    out.handedOver += size;
+    return;
+  }
   if (!fileHooks.write(out.file, data, size)) {
     noteError(out);
     out.failed = true;
@@ -36,18 +40,6 @@ void noteWritingBehind(OutputStream& out) {
   if (std::exception_ptr thrown = out.behind->takeThrown()) std::rethrow_exception(thrown);
 }
 
-// Waits for the writes behind the stream, so that they are the writes the stream would have
-// made by itself, and ends them; the stream has its own buffer again.
-void stopWritingBehind(OutputStream& out) {
-  if (out.behind == nullptr) return;
-  out.behind->settle();
-  const WriteBehind::Buffer own = out.behind->ownBuffer();
-  out.thrown = out.behind->takeThrown();
-  out.behind.reset();
-  out.buffer = own.data;
-  out.capacity = own.size;
-}
-
 // Starts writing behind the stream; where no thread or memory can be had it goes on writing
 // by itself, and tries again after as many full buffers.
 void startWritingBehind(OutputStream& out) {
@@ -63,7 +55,7 @@ void startWritingBehind(OutputStream& out) {
 // Counts a buffer's worth on its way to the file (a full buffer, or bytes too many for one);
 // true once the stream is written behind.
 bool writesBehind(OutputStream& out) {
-  if (out.behind == nullptr && out.mayWriteBehind && out.capacity != 0 &&
+  if (out.behind == nullptr && out.mayWriteBehind && !out.watchOnly && out.capacity != 0 &&
       ++out.fullBuffers > kFullBuffersBeforeWritingBehind)
     startWritingBehind(out);
   return out.behind != nullptr;
@@ -77,6 +69,16 @@ void handOverFullBuffer(OutputStream& out) {
     return;
   }
   if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(out.buffer, out.used));
+  if (out.watchOnly) {
+    // The watch let the stream's bytes go from these on: what is queued is written, and the
+    // stream writes no more.
+    out.handedOver += out.used;
+    out.used = 0;
+    out.behind->settle();
+    noteWritingBehind(out);
+    stopWritingBehind(out);
+    return;
+  }
   const WriteBehind::Buffer next =
       out.behind->handOver(WriteBehind::Buffer{out.buffer, out.capacity}, out.used);
   out.handedOver += out.used;
@@ -99,6 +101,16 @@ void copyThroughBuffers(OutputStream& out, std::string_view bytes) {
 }
 
 }  // namespace
+
+void stopWritingBehind(OutputStream& out) {
+  if (out.behind == nullptr) return;
+  out.behind->settle();
+  const WriteBehind::Buffer own = out.behind->ownBuffer();
+  out.thrown = out.behind->takeThrown();
+  out.behind.reset();
+  out.buffer = own.data;
+  out.capacity = own.size;
+}
 
 void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
   out.behind.reset();

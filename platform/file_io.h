@@ -100,6 +100,9 @@ struct OutputStream {
   // reader of the stream can note where things stand in it without reading the file back.
   void (*watch)(void* context, std::string_view bytes) = nullptr;
   void* watchContext = nullptr;
+  // The bytes go to the watch only, never to the file: for a section that is read again
+  // instead of being kept. The watch may set it as it sees the stream's first bytes.
+  bool watchOnly = false;
   // Optional: the stream's own buffer. Records and lines are small; gathered here, they
   // reach the file in one write of the whole buffer. Without it each write goes to the file.
   char* buffer = nullptr;
@@ -155,6 +158,11 @@ bool syncOutput(OutputStream& out);
 
 // Flushes, syncs and closes; true only when all of it succeeded and no write had failed.
 bool finishOutput(OutputStream& out);
+
+// Waits for the writes behind the stream, so that they are the writes the stream would have
+// made by itself, and ends them; the stream has its own buffer again. A failure of those writes is not taken up here (drainOutput does that); what
+// a write threw is kept for rethrowWhatWritingBehindThrew.
+void stopWritingBehind(OutputStream& out);
 
 // Closes without caring for errors: for a stream whose contents are discarded. Buffers still
 // queued behind it are written first, as the stream would have written them by itself.

@@ -154,15 +154,17 @@ if shim_for held_ahead; then
 fi
 
 # Interrupted in the middle of one big section, while its input is read ahead and its
-# temporary file is written and synced behind the scan (inline STATE records: it would become
-# the output) or spilled (deferred ones): the threads that do so stop with the run, the
-# temporary file is removed, and the previous output and the input stay as they were. The
-# scan's thread writes the first two buffers (8 MiB) of the temporary file itself and a thread
-# of its own, which keeps signals away, writes the rest; so strace sends SIGTERM to the scan's
-# thread. The inline section's: as it asks for the fifth buffer's writing to the disk
-# (sync_file_range), while every write is held up 200 ms, so that the thread writing behind
-# holds buffers then, about 80 MB still to come. The deferred one's, whose temporary file is
-# never written early: as it begins its second write, before any write behind.
+# temporary file is written and synced behind the scan: as it is scanned (inline STATE
+# records: it would become the output), or as it is read the second time (deferred ones: the
+# first reading lets its bytes go, the second writes them with the records in place). The
+# threads that do so stop with the run, the temporary file is removed, and the previous
+# output and the input stay as they were. The scan's thread makes the first writes of the
+# temporary file itself (its first two buffers, 8 MiB, and for the deferred section the
+# records' part before them) and a thread of its own, which keeps signals away, writes the
+# rest; so strace sends SIGTERM to the scan's thread, as it asks for a buffer's writing to
+# the disk (sync_file_range) once the thread writing behind holds buffers, every write held
+# up 200 ms: the inline section's fifth such call, the deferred one's seventh (its second
+# reading asks twice around its first write), about 80 MB still to come.
 for mode in inline deferred; do
   begin_case "sigTERM-in-a-big-$mode-section"
   strace_works || continue
@@ -170,12 +172,10 @@ for mode in inline deferred; do
   big_section_input "$mode" 2000000 > in/Big.fdc
   previous_text Big.fdc > out/Big.fdc
   cp out/Big.fdc previous && cp in/Big.fdc input
-  if [ "$mode" = inline ]; then
-    moment=(-e trace=write,sync_file_range -e inject=write:delay_enter=200000
-            -e inject=sync_file_range:signal=TERM:when=5)
-  else
-    moment=(-e trace=write -e inject=write:signal=TERM:when=2)
-  fi
+  when=5
+  [ "$mode" = deferred ] && when=7
+  moment=(-e trace=write,sync_file_range -e inject=write:delay_enter=200000
+          -e "inject=sync_file_range:signal=TERM:when=$when")
   HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 env --default-signal \
     strace -f -qq -o /dev/null -P "$PWD/out/Big.fd_" "${moment[@]}" "$tool" in out "$version" \
     > stdout 2> stderr &
