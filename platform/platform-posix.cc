@@ -302,6 +302,7 @@ void limitThreadStacks() {
 }
 
 const bool kTemporaryFileIsOutputText = true;
+const bool kOpenFileBlocksItsOtherNames = false;
 
 namespace {
 // Takes the lock on `fd`, saying first when another run holds it; false when the folder

@@ -220,6 +220,7 @@ void removeFolderAtOnce(const char* path) { RemoveDirectoryA(path); }
 void limitThreadStacks() {}
 
 const bool kTemporaryFileIsOutputText = false;
+const bool kOpenFileBlocksItsOtherNames = true;
 
 // Runs take turns through the files themselves: created files are opened without sharing,
 // so a leftover that can be removed is no other run's open file.

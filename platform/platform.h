@@ -121,6 +121,10 @@ FILE* createReportFile(const std::string& path);
 // True where the temporary file holds the output's own bytes, so a complete section can be
 // moved into place as it is; false where output files end lines differently on disk.
 extern const bool kTemporaryFileIsOutputText;
+// True where a file open under one name cannot be replaced or removed under another
+// (Windows): a file read under a name that an output of the run also has waits for that
+// output's move.
+extern const bool kOpenFileBlocksItsOtherNames;
 
 // Locks held on the run's folders so that runs on a folder take turns.
 struct FolderLocks {

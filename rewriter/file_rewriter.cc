@@ -85,7 +85,11 @@ int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& 
   ctx.state = ScanState::Header;
   // Through a link, the input or the existing output may be an output of this run that still
   // waits: it is read as it is once placed, as it would be had each file been placed in turn.
-  if (isSymbolicLink(inPath) || isSymbolicLink(outPath)) placer.placeWaitingOutputs();
+  // Where an open file blocks its other names, one whose input or output has several names
+  // (maybe a waiting output's) waits too, or the move of that output would fail.
+  if (isSymbolicLink(inPath) || isSymbolicLink(outPath) ||
+      (kOpenFileBlocksItsOtherNames && (hasSeveralNames(inPath) || hasSeveralNames(outPath))))
+    placer.placeWaitingOutputs();
   // The input is never written: an output that is the input itself is refused unread.
   if (sameFile(inPath, outPath)) {
     messages.print(MessageId::CannotCreateFile, {kToolName, outPath});

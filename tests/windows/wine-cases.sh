@@ -249,7 +249,7 @@ $(diff "$work/expected-stdout" "$work/stdout" | cat -A | head -n 20)")
 # --jobs 2 must give what --jobs 1 gives, under the same holds.
 #   run_several_names LABEL input|output
 run_several_names() {
-  local label=$1 which=$2 work; work=$(mktemp -d)
+  local label=$1 which=$2 between=${3:-B} work; work=$(mktemp -d)
   local jobs paths=() f
   for jobs in 1 2; do
     local run=$work/jobs$jobs
@@ -258,11 +258,13 @@ run_several_names() {
     cp "$examples/element-markers/in/Lamp.fdc" "$run/in/B.fdc"
     to_crlf "$run/in"
     ln "$run/in/B.fdc" "$run/B-elsewhere.fdc"
+    # Without B, C comes right after A, whose output still waits while C is read.
+    [ "$between" = B ] || mv "$run/in/B.fdc" "$run/B-source.fdc"
     printf 'VE 3 Tarvex 6.5.300.0\r\nFD 1\r\nthe earlier output of A\r\n' > "$run/out/A.fdc"
     if [ "$which" = input ]; then
       ln "$run/out/A.fdc" "$run/in/C.fdc"
     else
-      cp "$run/in/B.fdc" "$run/in/C.fdc"
+      cp "$run/B-elsewhere.fdc" "$run/in/C.fdc"
       ln "$run/out/A.fdc" "$run/out/C.fdc"
     fi
     paths=()
@@ -350,6 +352,8 @@ if command -v strace > /dev/null && strace -f -qq --seccomp-bpf -o /dev/null tru
 then
   run_several_names "an input that is an earlier output under another name waits its turn" input
   run_several_names "an earlier output that is another under another name waits its turn" output
+  run_several_names "an input that is the output just before it under another name" input none
+  run_several_names "an output that is the output just before it under another name" output none
 else
   echo "skip wine files with several names: strace cannot trace here"
 fi
