@@ -221,4 +221,59 @@ TEST(WriteBehind, WhatAWriteBehindThrowsReachesTheStreamsThreadOnce) {
   failAt = 0;
 }
 
+// A stream whose watch lets its bytes go from some hand-over on (a section that will be read
+// again) writes nothing more, whether its writes had gone behind it yet or not: the file
+// holds exactly the bytes handed over before, and the watch still sees every byte.
+TEST(WriteBehind, BytesTheWatchLetsGoAreNeverWritten) {
+  struct LetGo {
+    OutputStream* out = nullptr;
+    size_t after = 0;           // the watch lets the bytes go once it has seen this many
+    size_t written = 0;         // what it had seen when it did
+    std::string seen;
+  };
+  const auto watch = [](void* context, std::string_view bytes) {
+    LetGo& letGo = *static_cast<LetGo*>(context);
+    if (!letGo.out->watchOnly && letGo.seen.size() + bytes.size() > letGo.after) {
+      letGo.out->watchOnly = true;
+      letGo.written = letGo.seen.size();
+    }
+    letGo.seen.append(bytes);
+  };
+  const size_t capacity = 300;
+  const std::string bytes = pattern(6 * WriteBehind::kSmallestBuffer);
+  failAt = 0;
+  struct Case {
+    const char* what;
+    size_t after;
+    bool behind;  // the stream writes behind before the watch lets go
+  };
+  const Case cases[] = {
+      {"at the first buffer", 0, false},
+      {"at the second buffer, still the stream's own write", capacity + 1, false},
+      {"once the writes go behind", 3 * capacity + 2 * WriteBehind::kSmallestBuffer + 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writes.clear();
+    changeFileHooks().write = recordWrite;
+    std::vector<char> buffer(capacity);
+    OutputStream out;
+    out.file = std::tmpfile();
+    useOwnBuffer(out, buffer.data(), capacity);
+    out.mayWriteBehind = true;
+    LetGo letGo;
+    letGo.out = &out;
+    letGo.after = c.after;
+    out.watch = watch;
+    out.watchContext = &letGo;
+    for (size_t at = 0; at < bytes.size(); at += 41)
+      writeBytes(out, std::string_view(bytes).substr(at, 41));
+    EXPECT_TRUE(finishOutput(out));
+    changeFileHooks() = platformFileHooks;
+    EXPECT_TRUE(letGo.seen == bytes) << "the watch saw other bytes";
+    EXPECT_TRUE(joined(writes) == bytes.substr(0, letGo.written)) << "let-go bytes were written";
+    EXPECT_EQ(callsOnOtherThreads(writes) > 0, c.behind);
+  }
+}
+
 }  // namespace
