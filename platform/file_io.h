@@ -101,7 +101,8 @@ struct OutputStream {
   void (*watch)(void* context, std::string_view bytes) = nullptr;
   void* watchContext = nullptr;
   // The bytes go to the watch only, never to the file: for a section that is read again
-  // instead of being kept. The watch may set it as it sees the stream's first bytes.
+  // instead of being kept. The watch may set it as it sees any hand-over's bytes, which are
+  // then let go already; writing behind the stream ends there, after what it had queued.
   bool watchOnly = false;
   // Optional: the stream's own buffer. Records and lines are small; gathered here, they
   // reach the file in one write of the whole buffer. Without it each write goes to the file.
@@ -160,8 +161,9 @@ bool syncOutput(OutputStream& out);
 bool finishOutput(OutputStream& out);
 
 // Waits for the writes behind the stream, so that they are the writes the stream would have
-// made by itself, and ends them; the stream has its own buffer again. A failure of those writes is not taken up here (drainOutput does that); what
-// a write threw is kept for rethrowWhatWritingBehindThrew.
+// made by itself, and ends them; the stream has its own buffer again. A failure of those
+// writes is not taken up here (drainOutput does that); what a write threw is kept for
+// rethrowWhatWritingBehindThrew.
 void stopWritingBehind(OutputStream& out);
 
 // Closes without caring for errors: for a stream whose contents are discarded. Buffers still

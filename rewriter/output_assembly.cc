@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
-#include <exception>
 #include <utility>
 
 #include "output/message_queue.h"
