@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "rewriter/line_pieces.h"
 
@@ -46,7 +48,9 @@ const char* storeName(ElementList& list, std::string_view name) {
   if (name.size() > names.left) {
     if (names.nextBlock == 0) names.nextBlock = kFirstNameBlock;
     const size_t size = std::max(names.nextBlock, name.size());
-    names.blocks.emplace_back(new char[size]);
+    // Owned before the list of blocks grows, which may run out of memory too.
+    std::unique_ptr<char[]> block(new char[size]);
+    names.blocks.push_back(std::move(block));
     names.free = names.blocks.back().get();
     names.left = size;
     names.nextBlock = std::min(names.nextBlock * 2, kLargestNameBlock);
