@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -77,6 +79,18 @@ inline void syncBehind(FILE* file) {
   if (fileHooks.syncBehind != nullptr) fileHooks.syncBehind(file);
 }
 
+class WriteBehind;
+// Ends the writing behind a stream (platform/write_behind.h): the write under way ends, the
+// buffers still queued are dropped.
+struct StopWritingBehind {
+  void operator()(WriteBehind* behind) const;
+};
+
+// An output that fills its own buffer this many times (or is given more bytes at once than
+// the buffer holds) is big enough to be written behind, where its owner allows it: with the
+// run's section memory, after one sync-behind step.
+inline constexpr unsigned kFullBuffersBeforeWritingBehind = 2;
+
 // An output file that keeps its first write error, so a section that could not be written
 // completely is never placed.
 struct OutputStream {
@@ -86,6 +100,10 @@ struct OutputStream {
   // reader of the stream can note where things stand in it without reading the file back.
   void (*watch)(void* context, std::string_view bytes) = nullptr;
   void* watchContext = nullptr;
+  // The bytes go to the watch only, never to the file: for a section that is read again
+  // instead of being kept. The watch may set it as it sees any hand-over's bytes, which are
+  // then let go already; writing behind the stream ends there, after what it had queued.
+  bool watchOnly = false;
   // Optional: the stream's own buffer. Records and lines are small; gathered here, they
   // reach the file in one write of the whole buffer. Without it each write goes to the file.
   char* buffer = nullptr;
@@ -93,13 +111,25 @@ struct OutputStream {
   size_t used = 0;
   uint64_t handedOver = 0;  // bytes handed to the file so far
   int error = 0;            // errno of the first call that failed
+  // Set by the owner of an output that may grow big and whose thread should not wait for
+  // its writes: past kFullBuffersBeforeWritingBehind full buffers, a thread of its own
+  // writes the full buffers while this one fills the next. A failure of that thread's
+  // writes is noted at the next full buffer or when the writes are waited for (drainOutput,
+  // flushOutput, finishOutput), as a failure of the stream's own write is.
+  bool mayWriteBehind = false;
+  unsigned fullBuffers = 0;
+  std::unique_ptr<WriteBehind, StopWritingBehind> behind{};
+  // What a write behind threw instead of returning (memory that ran out in a test's hook),
+  // kept when the stream was abandoned before it could be rethrown.
+  std::exception_ptr thrown{};
 };
 
 // Gives the stream its own buffer of `capacity` bytes; the file's stdio buffer is then
 // of no use and is turned off.
 void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity);
 
-// Hands what the stream's own buffer holds to the file; false once a write failed.
+// Hands what the stream's own buffer holds to the file, after every buffer written behind;
+// false once a write failed.
 bool drainOutput(OutputStream& out);
 
 // The slow path of writeBytes: the buffer is full, or the stream has none.
@@ -130,5 +160,16 @@ bool syncOutput(OutputStream& out);
 // Flushes, syncs and closes; true only when all of it succeeded and no write had failed.
 bool finishOutput(OutputStream& out);
 
-// Closes without caring for errors: for a stream whose contents are discarded.
+// Waits for the writes behind the stream, so that they are the writes the stream would have
+// made by itself, and ends them; the stream has its own buffer again. A failure of those
+// writes is not taken up here (drainOutput does that); what a write threw is kept for
+// rethrowWhatWritingBehindThrew.
+void stopWritingBehind(OutputStream& out);
+
+// Closes without caring for errors: for a stream whose contents are discarded. Buffers still
+// queued behind it are written first, as the stream would have written them by itself.
 void abandonOutput(OutputStream& out);
+
+// What a write behind an abandoned stream threw ends the run as it would have at the write,
+// once the stream's file is gone: rethrown here, unless another exception is on its way.
+void rethrowWhatWritingBehindThrew(OutputStream& out);

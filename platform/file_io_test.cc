@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/write_behind.h"
 #include "tests/support/memory_stream.h"
 
 namespace {
@@ -80,6 +82,43 @@ TEST(SystemCopy, StopsShortWhereTheSourceEnds) {
     EXPECT_EQ(contentsOf(to), "head" + source.substr(c.offset, static_cast<size_t>(c.copied)));
     std::fclose(from);
     std::fclose(to);
+  }
+}
+
+// A stream that may write behind: the bytes reach a real file in order, through the ring, and
+// a full device fails the stream with the write's reason (the writes behind failing in turn
+// are the write-behind tests').
+TEST(OutputStream, WritesBehindArriveInOrderAndTheirFailureIsTakenUp) {
+  struct Case {
+    const char* path;
+    bool ok;
+  };
+  for (const Case& c : {Case{"", true}, Case{"/dev/full", false}}) {
+    SCOPED_TRACE(c.ok ? "a file" : "a full device");
+    FILE* file = c.ok ? std::tmpfile() : std::fopen(c.path, "wb");
+    ASSERT_NE(file, nullptr);
+    std::vector<char> buffer(97);
+    OutputStream out;
+    out.file = file;
+    useOwnBuffer(out, buffer.data(), buffer.size());
+    out.mayWriteBehind = true;
+    std::string expected;
+    bool wroteBehind = false;
+    for (int i = 0; i < 30000; ++i) {
+      const std::string line = "line " + std::to_string(i) + "\n";
+      writeBytes(out, line);
+      wroteBehind = wroteBehind || out.behind != nullptr;
+      expected += line;
+    }
+    EXPECT_EQ(wroteBehind, c.ok);
+    EXPECT_EQ(flushOutput(out), c.ok);
+    EXPECT_EQ(out.failed, !c.ok);
+    if (c.ok) {
+      EXPECT_EQ(contentsOf(file), expected);
+    } else {
+      EXPECT_EQ(out.error, ENOSPC);
+    }
+    abandonOutput(out);
   }
 }
 

@@ -426,6 +426,19 @@ bool identityOfOpenFile(FILE* file, FileIdentity& identity) {
   return true;
 }
 
+bool versionOfOpenFile(FILE* file, FileVersion& version) {
+  struct stat st;
+  const int fd = fileno(file);
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  const auto nanoseconds = [](const timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
+  version.size = static_cast<unsigned long long>(st.st_size);
+  version.modified = nanoseconds(st.st_mtim);
+  version.changed = nanoseconds(st.st_ctim);
+  return true;
+}
+
 bool identityOfEntry(const std::string& path, FileIdentity& identity) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;
@@ -459,6 +472,7 @@ int usableProcessorCount() {
 std::string systemReason(int error) {
   if (error == 0) return "failed";  // a call that set no error number
   if (error == kErrorNotRegularFile) return "not a regular file";
+  if (error == kErrorChangedWhileRead) return "changed while it was read";
   // The C locale's texts: diagnostics stay English whatever locale the messages use.
   static const locale_t english = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   if (english == static_cast<locale_t>(0)) return "error " + std::to_string(error);

@@ -290,6 +290,15 @@ bool identityOfOpenFile(FILE* file, FileIdentity& identity) {
   return true;
 }
 
+bool versionOfOpenFile(FILE* file, FileVersion& version) {
+  struct _stat64 st;
+  if (_fstat64(_fileno(file), &st) != 0) return false;
+  version.size = static_cast<unsigned long long>(st.st_size);
+  version.modified = static_cast<long long>(st.st_mtime);
+  version.changed = static_cast<long long>(st.st_ctime);
+  return true;
+}
+
 bool identityOfEntry(const std::string& path, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!fileIdentity(path, info, FILE_FLAG_OPEN_REPARSE_POINT)) return false;
@@ -319,6 +328,7 @@ int usableProcessorCount() {
 // The runtime's texts are English.
 std::string systemReason(int error) {
   if (error == kErrorNotRegularFile) return "not a regular file";
+  if (error == kErrorChangedWhileRead) return "changed while it was read";
   return error == 0 ? "failed" : std::strerror(error);
 }
 

@@ -201,6 +201,23 @@ int usableProcessorCount();
 // number the system uses.
 inline constexpr int kErrorNotRegularFile = 1 << 20;
 
+// The error number of an input that changed between two readings of it.
+inline constexpr int kErrorChangedWhileRead = (1 << 20) + 1;
+
+// What tells one version of a file's contents from another: its size and the times of its
+// last change of contents and of its entry.
+struct FileVersion {
+  unsigned long long size = 0;
+  long long modified = 0;  // nanoseconds, or as fine as the system keeps them
+  long long changed = 0;
+  bool operator==(const FileVersion& other) const {
+    return size == other.size && modified == other.modified && changed == other.changed;
+  }
+};
+
+// The version of an open file; false when the system cannot tell it.
+bool versionOfOpenFile(FILE* file, FileVersion& version);
+
 // The system's reason for the error number, in English whatever the locale.
 std::string systemReason(int error);
 

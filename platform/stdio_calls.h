@@ -21,10 +21,11 @@ inline long stdioRead(FILE* file, void* buffer, size_t size) {
 
 inline bool stdioWrite(FILE* file, const void* data, size_t size) {
 #if defined(__GLIBC__)
-  // Only the scan's thread writes: the placing thread takes a stream once it is flushed and
-  // never writes it, and the hand-over between them is made under the placer's lock. A
-  // record or line is written per call, so taking the stream's lock each time would be most
-  // of the call's cost.
+  // One thread writes a stream at a time: the scan's, or the thread that writes a big output
+  // behind it, each buffer handed between them under the ring's lock; the placing thread
+  // takes a stream once it is flushed and never writes it, and the hand-over between them is
+  // made under the placer's lock. A record or line is written per call, so taking the
+  // stream's lock each time would be most of the call's cost.
   return fwrite_unlocked(data, 1, size, file) == size;
 #else
   return std::fwrite(data, 1, size, file) == size;

@@ -382,7 +382,7 @@ TEST(BodyRecognizer, LongNames) {
   EXPECT_EQ(feedLines({"//{{{ZMT transition '" + name + "'\n"}), "");
   EXPECT_EQ(scanContext.pendingName, name.substr(0, 999));
   ASSERT_EQ(scanContext.transitionList.items.size(), 1u);
-  EXPECT_EQ(scanContext.transitionList.items[0].name, name);
+  EXPECT_EQ(scanContext.transitionList.items[0].name(), name);
   const std::string cut = name.substr(0, 999);
   EXPECT_EQ(feedLines({"@BRANCH MARK=TB ID=42 SUM=3@{\n"}),
             "@NODE TYPE=TRANSITION NAME=\"" + cut + "\"@Transition @BRANCH MARK=TB ID=42 SUM=1@'" +

@@ -61,8 +61,9 @@ void beginChain(ScanContext& ctx, const std::string& name, bool announce, Output
   const int32_t id = decimalValue(ctx.chainBranchId.value_or(std::string()));
   appendElement(ctx.transitionList, ModelElement{ElementKind::None, name, id});
   ++ctx.transitionCount;
-  // The notice is no failure: "--quiet" keeps it off the message output.
-  if (announce && !onlyFailuresShown) {
+  // The notice is no failure: "--quiet" keeps it off the message output. A section read a
+  // second time printed it the first time.
+  if (announce && !onlyFailuresShown && !ctx.readingAgain) {
     std::string notice = "ENQUEUE ... [";
     notice += name;
     notice += "]!\n";

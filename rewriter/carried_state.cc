@@ -7,8 +7,8 @@ namespace {
 
 // Calls `each(a.field, b.field, bit)` for every carried field, in the order of the record,
 // made from the list the record is made from.
-template <typename State, typename Each>
-void visitFields(State& a, State& b, Each each) {
+template <typename StateA, typename StateB, typename Each>
+void visitFields(StateA& a, StateB& b, Each each) {
   CarriedFields bit = 1;
   const auto visit = [&](auto& x, auto& y) {
     each(x, y, bit);
@@ -38,6 +38,18 @@ void moveValue(T& to, T& from) {
 // The held line may view its own store, which a move would leave behind.
 void moveValue(KeptLine& to, KeptLine& from) {
   ownBytes(from);
+  to.store.assign(from.view);
+  to.view = from.view.empty() ? std::string_view() : std::string_view(to.store);
+}
+
+template <typename T>
+void copyValue(T& to, const T& from) {
+  to = from;
+}
+void copyValue(std::unique_ptr<ModelElement>& to, const std::unique_ptr<ModelElement>& from) {
+  to = from == nullptr ? nullptr : std::make_unique<ModelElement>(*from);
+}
+void copyValue(KeptLine& to, const KeptLine& from) {
   to.store.assign(from.view);
   to.view = from.view.empty() ? std::string_view() : std::string_view(to.store);
 }
@@ -88,5 +100,12 @@ void startFresh(CarriedState& state) {
     using Value = std::decay_t<decltype(field.untracked())>;
     field.untracked() = Value();
     field.forgetAccess();
+  });
+}
+
+void copyCarried(CarriedState& to, const CarriedState& from) {
+  visitFields(to, from, [](auto& into, const auto& field, CarriedFields) {
+    copyValue(into.untracked(), field.untracked());
+    into.copyNotes(field);
   });
 }

@@ -95,6 +95,11 @@ class Carried {
   bool wasSet() const { return set_; }
   // A new file starts: nothing read or set yet.
   void forgetAccess() { readFirst_ = set_ = false; }
+  // Takes the notes of `other`; the value is the caller's to copy.
+  void copyNotes(const Carried& other) {
+    readFirst_ = other.readFirst_;
+    set_ = other.set_;
+  }
 
  private:
   // A held line is given the view of a line; its bytes become its own at the next read.
@@ -169,3 +174,7 @@ void forgetAccess(CarriedState& state);
 
 // Sets every field back to its fresh value, notes cleared.
 void startFresh(CarriedState& state);
+
+// Makes `to` a copy of `from`, values and notes (the held line with bytes of its own): a
+// section read again starts from the state it started from the first time.
+void copyCarried(CarriedState& to, const CarriedState& from);

@@ -9,6 +9,7 @@
 #include "rewriter/line_reader.h"
 #include "rewriter/output_assembly.h"
 #include "rewriter/scan_context.h"
+#include "rewriter/second_reading.h"
 #include "rewriter/section_loop.h"
 
 namespace {
@@ -36,14 +37,15 @@ void reportUnreadable(MessageQueue& messages, const std::string& inPath, int err
 // cannot be complete (no temporary file, or a read error). `placedEarlier` gains the earlier
 // files' outputs placed meanwhile.
 bool scanSections(ScanContext& ctx, FileOutput& output, LineReader& reader,
-                  const std::string& inPath, int& placedEarlier) {
+                  InputReading& reading, const std::string& inPath, int& placedEarlier) {
   MessageQueue& messages = output.placer.messages();
   bool haveSection = false;
   SectionResult result = SectionResult::EndOfInput;
   for (;;) {
     if (!startSection(output)) return false;
-    if (haveSection && result == SectionResult::NextSection)
-      writeHeaderLine(ctx, ctx.lineBuffer, output.section.stream);
+    const bool writesHeader = haveSection && result == SectionResult::NextSection;
+    if (output.again.scanAgain != nullptr) noteSectionStart(reading, writesHeader);
+    if (writesHeader) writeHeaderLine(ctx, ctx.lineBuffer, output.section.stream);
     result = scanSection(ctx, reader, output.section.stream);
     haveSection = true;
     if (reader.failed) {
@@ -52,7 +54,10 @@ bool scanSections(ScanContext& ctx, FileOutput& output, LineReader& reader,
       reportUnreadable(messages, inPath, error);
       return false;
     }
-    placeSection(output, result);
+    if (!placeSection(output, result)) {
+      reportUnreadable(messages, inPath, reading.error);
+      return false;
+    }
     printSectionMessage(ctx, messages, result);
     placedEarlier += output.placer.settle();
     if (result != SectionResult::NextSection) return true;
@@ -111,10 +116,15 @@ int rewriteFile(ScanContext& ctx, const std::string& inPath, const std::string& 
   LineReader reader;
   reader.mayReadAhead = true;  // stopped below, before the input is closed
   startReading(reader, input.file);
+  // A section whose STATE records go at its capsule record may be read twice rather than
+  // written twice, where the input can tell whether it changed in between.
+  InputReading reading;
+  if (mayReadAgain(reading, ctx, reader, input.file))
+    output.again = SecondReading{scanSectionAgain, &reading};
   // A file without any line has no header to start its section: it counts nothing.
   resetSectionCounts(ctx);
   int placedEarlier = 0;
-  const bool complete = scanSections(ctx, output, reader, inPath, placedEarlier);
+  const bool complete = scanSections(ctx, output, reader, reading, inPath, placedEarlier);
   stopReading(reader);
   input.close();
   if (!complete) return placedEarlier;

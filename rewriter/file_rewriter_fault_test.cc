@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -93,6 +94,9 @@ struct Injection {
   std::vector<std::pair<FILE*, Role>> open;
 };
 Injection injection;
+// The files open are looked up by the thread that writes a big section behind the scan too,
+// while the scan's thread opens and closes others.
+std::mutex openLock;
 
 Role roleOfPath(const std::string& path) {
   const Injection& in = injection;
@@ -104,6 +108,7 @@ Role roleOfPath(const std::string& path) {
 }
 
 Role roleOfFile(FILE* file) {
+  const std::lock_guard<std::mutex> hold(openLock);
   for (const auto& entry : injection.open)
     if (entry.first == file) return entry.second;
   return Role::Other;
@@ -145,6 +150,7 @@ const HookRow kHooks[] = {
          const Role role = roleOfPath(path);
          if (fails(hookRow("open"), role)) return nullptr;
          FILE* file = platformFileHooks.open(path, mode);
+         const std::lock_guard<std::mutex> hold(openLock);
          if (file != nullptr) injection.open.emplace_back(file, role);
          return file;
        };
@@ -184,8 +190,11 @@ const HookRow kHooks[] = {
      [](FileHooks& h) {
        h.close = [](FILE* file) {
          const Role role = roleOfFile(file);
-         for (auto& entry : injection.open)
-           if (entry.first == file) entry.first = nullptr;
+         {
+           const std::lock_guard<std::mutex> hold(openLock);
+           for (auto& entry : injection.open)
+             if (entry.first == file) entry.first = nullptr;
+         }
          // The stream is gone either way, as after a failing fclose.
          const bool closed = platformFileHooks.close(file);
          return !fails(hookRow("close"), role) && closed;

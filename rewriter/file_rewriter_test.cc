@@ -227,8 +227,25 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
       "NODE TYPE=CAPSULE NAME=\"Cap\"@\n\n"
       "\n@NODE TYPE=STATE NAME=\"I\"@State @BRANCH MARK=TB ID=9 SUM=0@'I'@/BRANCH@@/NODE@\n"
       "@/NODE /RIK@\n";
+  // Deferred records, and code copied into the output that begins as a CAPSULE record does:
+  // the second such line takes the first state's record again.
+  const std::string copiedCapsules =
+      std::string("VE 3\n") + kPrologue +
+      "//{{{ZMT state 'S1'\n@BRANCH MARK=TB ID=5 SUM=0@{\n//{{{ZMT state 'S2'\n"
+      "@BRANCH MARK=TB ID=7 SUM=0@{\n//{{{ZMT exit 'S1'\n@BRANCH MARK=TB ID=21 SUM=1@{\n"
+      "NODE TYPE=CAPSULE NAME=\"Y\"@\nNODE TYPE=CAPSULE NAME=\"Z\"@\n}@/BRANCH@@/NODE@\n";
+  const std::string s1 = "\n@NODE TYPE=STATE NAME=\"S1\"@State @BRANCH MARK=TB ID=5 SUM=0@'S1'@/BRANCH@@/NODE@\n";
+  const std::string copiedConverted =
+      "VE 3 Tarvex 6.5.341.0\nFD 42\n@RIK\n   (\"&States\"=0,\n    \"&Transitions\"=1),\n"
+      "NODE TYPE=CAPSULE NAME=\"Cap\"@\n" + s1 +
+      "\n@NODE TYPE=STATE NAME=\"S2\"@State @BRANCH MARK=TB ID=7 SUM=0@'S2'@/BRANCH@@/NODE@\n"
+      "\n@NODE TYPE=METHOD NAME=\"Exit of S1\" LINK NAME=\"Cap,XS1\"@Exit Action of 'S1'\n"
+      "@BRANCH MARK=TB ID=21 SUM=1@{\nNODE TYPE=CAPSULE NAME=\"Y\"@\n" + s1 +
+      "NODE TYPE=CAPSULE NAME=\"Z\"@\n}@/BRANCH@@/NODE@\n\n@/NODE /RIK@\n";
   struct Case { std::string input, previous, expected; int written; };
   const Case cases[] = {
+      {copiedCapsules, "old\n", copiedConverted, 1},
+      {copiedCapsules + inlineSection, "old\n", copiedConverted + inlineConverted, 1},
       {sectionText("VE 3\n") + inlineSection, "old\n", kConverted + inlineConverted, 1},
       {inlineSection + sectionText("VE 3\n"), "old\n", inlineConverted + kConverted, 1},
       {inlineSection, "old\n", inlineConverted, 1},
@@ -253,9 +270,9 @@ TEST(FileRewriter, SectionsArePlacedTogetherInOrder) {
 }
 
 // Writing to the disk starts early, and syncs behind the writer are asked for, only for a
-// file that becomes the output: the temporary file of a section moved into place as it is,
-// or the working file a section too large for memory is copied into, and never the
-// temporary file that is copied and deleted.
+// file that becomes the output: the temporary file of a section moved into place as it is or
+// written there as it is read again, or the working file a section too large for memory is
+// appended to, and never the temporary file that is deleted.
 TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
   std::string longBranch = "//{{{ZMT transition 't'\n@BRANCH MARK=TB ID=6 SUM=1@{\n";
   for (int i = 0; i < 200000; ++i)
@@ -268,7 +285,11 @@ TEST(FileRewriter, EarlyWritebackOnlyForTheFileThatBecomesTheOutput) {
       {"inline STATE records", std::string("VE 3\n") + kPrologue + behavior + state + longBranch,
        runOptions.sectionMemoryLimit, true},
       {"deferred STATE records, over the memory limit",
-       std::string("VE 3\n") + kPrologue + state + longBranch, 16, false},
+       std::string("VE 3\n") + kPrologue + state + longBranch, 16, true},
+      {"deferred STATE records, over the memory limit, another section after",
+       std::string("VE 3\n") + kPrologue + state + longBranch + "VE 3\n" + kPrologue + state +
+           "}@/BRANCH@@/NODE@\n",
+       16, false},
   };
   static std::vector<std::string> opened;  // path of each stream, by the order of opening
   static std::vector<FILE*> streams;
@@ -371,4 +392,63 @@ TEST(FileRewriter, NoScanOptionChangesTheOutput) {
   }
   changeRunOptions() = RunOptions();
   useVectorWidth(bestVectorWidth());
+}
+
+// A section whose STATE records go at its capsule record and that outgrows its memory is read
+// twice instead of written twice; an input that changes between the two readings is a file
+// that cannot be read: message 11 with the reason, nothing of it placed, nothing left behind.
+TEST(FileRewriter, AnInputChangedBetweenItsTwoReadingsIsOneThatCannotBeRead) {
+  const std::string deferred = sectionText("VE 3\n");
+  const std::string inlineSection = std::string("VE 3\n") + kPrologue +
+                                    "@NODE TYPE=FUNCTION NAME=\"void _ZOVABehavior\"\n"
+                                    "//{{{ZMT state 'S0'\n@BRANCH MARK=TB ID=4 SUM=0@{\n";
+  struct Case { const char* what; std::string input; const char* added; };
+  const Case cases[] = {
+      {"the same bytes written again", deferred, ""},
+      {"a line added", deferred, "// more\n"},
+      {"after a section placed already", inlineSection + deferred, ""},
+  };
+  static std::string inPath;
+  static std::string added;
+  static int changes;
+  const size_t limit = runOptions.sectionMemoryLimit;
+  changeRunOptions().sectionMemoryLimit = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Scratch scratch(c.input, std::string("previous\n"));
+    // The first reading ends at the end of the input: the file changes right then.
+    inPath = scratch.in;
+    added = c.added;
+    changes = 0;
+    changeFileHooks().read = [](FILE* file, void* buffer, size_t size) {
+      const long n = platformFileHooks.read(file, buffer, size);
+      FileIdentity reading, input;
+      const bool ofInput = identityOfOpenFile(file, reading) &&
+                           identityOfEntry(inPath, input) && reading == input;
+      if (n == 0 && ofInput && changes++ == 0) {
+        std::FILE* again = std::fopen(inPath.c_str(), "r+b");
+        const std::string bytes = readFile(inPath) + added;
+        std::fwrite(bytes.data(), 1, bytes.size(), again);
+        std::fclose(again);
+      }
+      return n;
+    };
+    testing::internal::CaptureStderr();
+    const RewriteOutcome got = scratch.rewrite();
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(got.written, 0);
+    EXPECT_EQ(got.output, "previous\n");
+    EXPECT_EQ(got.outNames, (std::vector<std::string>{"in.fdc", "out.fdc"}));
+    const std::string message = "TarvexCov: Unable to open the file " + scratch.in + " !\n";
+    EXPECT_NE(got.messages.find(message), std::string::npos) << got.messages;
+    EXPECT_EQ(got.messages.find(kSummary), std::string::npos) << got.messages;
+    EXPECT_NE(diagnostics.find("changed while it was read"), std::string::npos) << diagnostics;
+    // Unchanged, the same input is converted, its records in place.
+    changeFileHooks() = platformFileHooks;
+    const RewriteOutcome clean = scratch.rewrite();
+    EXPECT_EQ(clean.written, 1);
+    EXPECT_NE(clean.messages.find(kSummary), std::string::npos) << clean.messages;
+  }
+  changeRunOptions().sectionMemoryLimit = limit;
 }

@@ -52,6 +52,7 @@ bool refill(LineReader& reader) {
     if (n < 0) reader.failed = true;
     return false;
   }
+  reader.bufferOffset += reader.end;
   reader.pos = 0;
   reader.end = static_cast<size_t>(n);
   return true;
@@ -99,6 +100,16 @@ void startReading(LineReader& reader, FILE* file) {
   reader.pos = reader.end = 0;
   reader.atEnd = false;
   reader.failed = false;
+  reader.bufferOffset = 0;
+}
+
+bool readAgainFrom(LineReader& reader, uint64_t offset) {
+  FILE* const file = reader.file;
+  stopReading(reader);
+  if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+  startReading(reader, file);
+  reader.bufferOffset = offset;
+  return true;
 }
 
 void stopReading(LineReader& reader) { reader.ahead.reset(); }

@@ -3,6 +3,7 @@
 // buffer; only a piece that straddles a refill is assembled in storage of its own.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,7 @@ struct LineReader {
   size_t capacity = 0;     // the buffer's size: the run's readBufferSize option, or larger
   size_t pos = 0;
   size_t end = 0;
+  uint64_t bufferOffset = 0;  // where in the file the buffer's bytes begin
   bool atEnd = false;
   bool failed = false;     // a read error happened; the input is not complete
   std::string straddling;  // the last piece that straddled a refill
@@ -42,11 +44,18 @@ struct LineReader {
   std::unique_ptr<ReadAhead> ahead;
 };
 
-// Starts reading `file` from where it stands.
+// Starts reading `file`, which stands at its start: offsets count from there.
 void startReading(LineReader& reader, FILE* file);
 
 // Ends reading ahead, if it started: the file may then be closed.
 void stopReading(LineReader& reader);
+
+// Where in the file the next piece begins.
+inline uint64_t readOffset(const LineReader& reader) { return reader.bufferOffset + reader.pos; }
+
+// Reads the file again from `offset`, as startReading would from there; false when the file
+// cannot be repositioned.
+bool readAgainFrom(LineReader& reader, uint64_t offset);
 
 // The rest of readLinePiece: a piece that reaches the end of the buffer.
 bool readPieceAcrossRefill(LineReader& reader, std::string_view& line);

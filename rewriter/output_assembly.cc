@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "output/message_queue.h"
 #include "platform/platform.h"
 #include "rewriter/placing_way.h"
+#include "rewriter/record_templates.h"
 #include "rewriter/section_copy.h"
 
 namespace {
@@ -21,6 +23,7 @@ void discardOutput(OutputStream& out, const std::string& path) {
   if (out.file == nullptr) return;
   abandonOutput(out);
   removeCreatedFile(path, CreatedIn::OutputFolder);
+  rethrowWhatWritingBehindThrew(out);
 }
 
 bool statesAllInline(const ScanContext& ctx) {
@@ -40,6 +43,15 @@ bool mayMoveTemporary(const FileOutput& output) {
 // has little left to wait for.
 void followTemporaryBytes(void* context, std::string_view bytes) {
   FileOutput& output = *static_cast<FileOutput*>(context);
+  // A section that outgrows its memory with states listed and none of their records written
+  // inline has them inserted at its capsule record, so its bytes would have to be written
+  // twice: where the input can be read again, they are let go from then on, and the section
+  // is written straight into the output from a second reading once its records are known.
+  // (What went to the temporary file before is written over.)
+  OutputStream& temp = output.section.stream;
+  if (!temp.watchOnly && output.again.scanAgain != nullptr && output.scan.inlineStateCount == 0 &&
+      !output.scan.stateList.items.empty())
+    temp.watchOnly = true;
   // Once every STATE record of the section is written inline, none is inserted later and
   // only the count of bytes is still of use.
   if (statesAllInline(output.scan))
@@ -134,6 +146,189 @@ void appendToWorkingFile(FileOutput& output, SectionResult result) {
   discardSection(output);
 }
 
+// Takes the bytes of a section read the second time and writes them on to the output, with the
+// STATE records that the first reading learned written right after the capsule pieces that
+// take them; once every record is written, the section's own stream writes straight to the
+// output, behind the scan. Each step's worth written starts on its way to the disk, and a
+// larger step's worth is synced behind.
+struct ForwardedSection {
+  FileOutput* output = nullptr;
+  OutputStream* to = nullptr;
+  ElementList states;       // the section's state list, as the first reading left it
+  uint64_t first = 0;       // its inlineStateCount then
+  uint64_t withRecords = 0;  // the capsule pieces that take records
+  const uint64_t* ends = nullptr;
+  uint64_t recordsWritten = 0;  // pieces whose records are written
+  std::string firstName;        // the list's first element, for the second piece
+  int32_t firstBranchId = 0;
+  uint64_t forwarded = 0;       // section bytes written on
+  uint64_t writebackFrom = 0;
+  uint64_t syncedFrom = 0;
+};
+
+// The records after the next capsule piece that takes them. The first reading's list is let
+// go once the first piece has its records, while the second reading lists the states anew:
+// the second piece, when there is one, takes the first element's record only.
+void writeRecordsOfPiece(ForwardedSection& f) {
+  if (f.recordsWritten == 0) {
+    writeStateRecordsOfPiece(f.states, f.first, 0, *f.to);
+    if (f.withRecords > 1) {
+      const ListedElement& element = f.states.items.front();
+      f.firstName = element.name();
+      f.firstBranchId = element.branchId;
+    }
+    emptyList(f.states);
+  } else {
+    writeRecord<StateRecord>(*f.to, f.firstName, f.firstBranchId, f.firstName);
+  }
+  ++f.recordsWritten;
+}
+
+void countForwarded(ForwardedSection& f, size_t bytes, FILE* file) {
+  f.forwarded += bytes;
+  if (f.forwarded - f.writebackFrom < kWritebackStep) return;
+  f.writebackFrom = f.forwarded;
+  startWriteback(file);
+  if (f.forwarded - f.syncedFrom < kSyncBehindStep) return;
+  f.syncedFrom = f.forwarded;
+  syncBehind(file);
+}
+
+// The section's stream writing straight to the output: only counted here.
+void followDirectBytes(void* context, std::string_view bytes) {
+  ForwardedSection& f = *static_cast<ForwardedSection*>(context);
+  countForwarded(f, bytes.size(), f.to->file);
+}
+
+// Every record is written: what `to` holds goes first, then the section's stream writes the
+// bytes it is handing over now, and all after them, to the output itself. False when the
+// output failed already (the bytes are then forwarded to no effect).
+bool writeStraightOn(ForwardedSection& f) {
+  if (!drainOutput(*f.to)) return false;
+  OutputStream& section = f.output->section.stream;
+  section.file = f.to->file;
+  section.watchOnly = false;
+  section.watch = followDirectBytes;
+  // Its first full buffers are written by the scan's thread, the rest behind the scan, as a
+  // section's temporary file is.
+  section.fullBuffers = 0;
+  return true;
+}
+
+void forwardSectionBytes(void* context, std::string_view bytes) {
+  ForwardedSection& f = *static_cast<ForwardedSection*>(context);
+  if (f.recordsWritten == f.withRecords && writeStraightOn(f)) {
+    followDirectBytes(context, bytes);
+    return;
+  }
+  while (f.recordsWritten < f.withRecords && f.forwarded + bytes.size() >= f.ends[f.recordsWritten]) {
+    const size_t before = static_cast<size_t>(f.ends[f.recordsWritten] - f.forwarded);
+    writeLarge(*f.to, bytes.substr(0, before));
+    f.forwarded += before;
+    bytes.remove_prefix(before);
+    writeRecordsOfPiece(f);
+  }
+  writeLarge(*f.to, bytes);
+  countForwarded(f, bytes.size(), f.to->file);
+}
+
+// Reads the section again and writes it to `to`, its records in place; false when the input
+// did not give the same section. A failed write fails `to`.
+bool readSectionAgain(FileOutput& output, SectionResult result, OutputStream& to) {
+  ScanContext& ctx = output.scan;
+  finishCapsulePieces(output.pieces);
+  ForwardedSection f;
+  f.output = &output;
+  f.to = &to;
+  f.first = ctx.inlineStateCount;
+  f.withRecords = capsulePiecesWithRecords(ctx.stateList, f.first, output.pieces);
+  f.ends = output.pieces.ends;
+  // The second scan lists the states anew; the records come from the first one's list.
+  const bool allInline = statesAllInline(ctx);
+  const size_t listed = ctx.stateList.items.size();
+  if (!allInline) std::swap(f.states, ctx.stateList);
+  if (allInline) f.withRecords = 0;
+  // The section's stream writes to the output for a while; however the reading ends, it is
+  // the temporary file's again afterwards, with no write behind under way.
+  struct OwnFileAgain {
+    OutputStream& section;
+    FILE* const temporary;
+    ~OwnFileAgain() {
+      stopWritingBehind(section);
+      section.file = temporary;
+      section.failed = false;
+      section.error = 0;
+      section.watch = nullptr;
+      section.watchOnly = false;
+      section.used = 0;
+    }
+  };
+  OutputStream& section = output.section.stream;
+  section.used = 0;
+  section.handedOver = 0;
+  section.watch = forwardSectionBytes;
+  section.watchContext = &f;
+  section.watchOnly = true;
+  bool read;
+  {
+    const OwnFileAgain own{section, section.file};
+    read = output.again.scanAgain(output.again.context, result, section);
+    // The last bytes, and the writes behind the scan; a failure of those is the output's.
+    if (!drainOutput(section) && !to.failed) {
+      to.failed = true;
+      to.error = section.error;
+    }
+  }
+  const bool same = read && (to.failed || (f.forwarded == output.pieces.written &&
+                                           f.recordsWritten == f.withRecords)) &&
+                    ctx.stateList.items.size() == listed;
+  if (same && !allInline) raiseInlineStateCount(ctx, output.pieces);
+  return same;
+}
+
+// The file's only placed section, read again into its temporary file, which becomes the
+// output; false when the input did not give the same section.
+bool readAgainIntoTemporary(FileOutput& output, SectionResult result) {
+  OutputStream out;
+  out.file = output.section.stream.file;
+  useOwnBuffer(out, output.memory.placing.get(), OutputMemory::kPlacingBufferSize);
+  // The section's bytes written there before they were let go are written over: the second
+  // reading writes them again, and more.
+  if (fseeko(out.file, 0, SEEK_SET) != 0) {
+    reportPlacementFailure(output, output.tempPath, errno);
+    discardSection(output);
+    return true;
+  }
+  if (!readSectionAgain(output, result, out)) {
+    discardSection(output);
+    return false;
+  }
+  if (!flushOutput(out)) {
+    reportPlacementFailure(output, output.tempPath, out.error);
+    discardSection(output);
+    return true;
+  }
+  output.moveTemp = true;
+  return true;
+}
+
+// A section read again and appended to the working file; false when the input did not give
+// the same section.
+bool readAgainIntoWorkingFile(FileOutput& output, SectionResult result) {
+  if (!openWorkingFile(output)) {
+    reportPlacementFailure(output, output.workPath, output.work.error);
+    discardSection(output);
+    return true;
+  }
+  const bool same = readSectionAgain(output, result, output.work);
+  if (same && output.work.failed)
+    reportPlacementFailure(output, output.workPath, output.work.error);
+  else if (same && result == SectionResult::NextSection && drainOutput(output.work))
+    startWriteback(output.work.file);
+  discardSection(output);
+  return same;
+}
+
 }  // namespace
 
 FileOutput::FileOutput(ScanContext& scan, const std::string& out, OutputSide& placer,
@@ -162,6 +357,9 @@ bool startSection(FileOutput& output) {
   output.syncedFrom = 0;
   temp.watch = followTemporaryBytes;
   temp.watchContext = &output;
+  // A big section is written to its temporary file behind the scan.
+  temp.mayWriteBehind = true;
+  temp.watchOnly = false;
   if (temp.file != nullptr) return true;
   MessageQueue& messages = output.placer.messages();
   messages.print(MessageId::CannotCreateTemporary, {kToolName});
@@ -169,13 +367,15 @@ bool startSection(FileOutput& output) {
   return false;
 }
 
-void placeSection(FileOutput& output, SectionResult result) {
+bool placeSection(FileOutput& output, SectionResult result) {
   PlacingFacts facts;
   facts.foundElements = sectionFoundElements(output.scan);
   facts.spilled = output.section.spilled();
-  // A spilled section is flushed to its temporary file before anything is made of it.
+  // A spilled section is flushed to its temporary file before anything is made of it (its
+  // last bytes may be the first ones let go).
   if (facts.foundElements && facts.spilled && !flushOutput(output.section.stream))
     reportPlacementFailure(output, output.tempPath, output.section.stream.error);
+  facts.letGo = output.section.stream.watchOnly;
   facts.failed = output.failed;
   facts.temporaryIsOutputText = kTemporaryFileIsOutputText;
   facts.workingFileOpen = output.work.file != nullptr;
@@ -185,15 +385,20 @@ void placeSection(FileOutput& output, SectionResult result) {
   switch (way) {
     case PlacingWay::Discard:
       discardSection(output);
-      return;
+      return true;
     case PlacingWay::MoveTemporary:
     case PlacingWay::WriteTemporaryFromMemory:
       placeInTemporary(output, way);
-      return;
+      return true;
     case PlacingWay::AppendToWorkingFile:
       appendToWorkingFile(output, result);
-      return;
+      return true;
+    case PlacingWay::ReadAgainIntoTemporary:
+      return readAgainIntoTemporary(output, result);
+    case PlacingWay::ReadAgainIntoWorkingFile:
+      return readAgainIntoWorkingFile(output, result);
   }
+  return true;
 }
 
 void discardSection(FileOutput& output) { discardOutput(output.section.stream, output.tempPath); }

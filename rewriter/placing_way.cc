@@ -4,6 +4,9 @@
 PlacingWay choosePlacingWay(const PlacingFacts& facts) {
   if (!facts.foundElements || facts.failed) return PlacingWay::Discard;
   const bool onlyPlacedSection = !facts.workingFileOpen && facts.lastSection;
+  if (facts.letGo)
+    return facts.temporaryIsOutputText && onlyPlacedSection ? PlacingWay::ReadAgainIntoTemporary
+                                                            : PlacingWay::ReadAgainIntoWorkingFile;
   if (facts.temporaryIsOutputText && onlyPlacedSection) {
     if (facts.statesAllInline) return PlacingWay::MoveTemporary;
     if (!facts.spilled) return PlacingWay::WriteTemporaryFromMemory;

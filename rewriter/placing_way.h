@@ -8,6 +8,10 @@ enum class PlacingWay {
   MoveTemporary,             // its temporary file, flushed, becomes the output as it is
   WriteTemporaryFromMemory,  // written from memory into its temporary file, records in place
   AppendToWorkingFile,       // appended to the working file, records in place
+  // Its bytes were let go as it was scanned: it is read again from the input and written as
+  // it is scanned the second time, records in place, ...
+  ReadAgainIntoTemporary,    // ... into its temporary file, which becomes the output
+  ReadAgainIntoWorkingFile,  // ... appended to the working file
 };
 
 // What the choice depends on.
@@ -19,9 +23,11 @@ struct PlacingFacts {
   bool lastSection = false;            // no section follows in the input
   bool statesAllInline = false;        // every STATE record was written as the scan went
   bool spilled = false;                // the section outgrew its memory into its temporary file
+  bool letGo = false;                  // it outgrew its memory and its bytes were let go
 };
 
 // A section becomes the output in its temporary file only when it is the file's one placed
 // section and its bytes are the output's: as it is when its STATE records are all inline,
-// or from memory with its records when it is still there. Everything else is appended.
+// or from memory with its records when it is still there, or read again when its bytes were
+// let go. Everything else is appended.
 PlacingWay choosePlacingWay(const PlacingFacts& facts);

@@ -44,27 +44,44 @@ struct ModelElement {
   ElementKind kind = ElementKind::None;
 };
 
-// One slot of a list's name index: the position of the first element of a name, plus one
-// (0 marks a free slot; 32 bits, as a list of four thousand million elements would not fit
-// in memory), and the low bits of the name's hash: they place the slot in a table of any
-// size, so a growing index never hashes a name again, and settle most misses without
-// reading names.
-struct NameSlot {
-  uint32_t positionPlusOne = 0;
-  uint32_t hashBits = 0;
+// An element as a list holds it: 16 bytes, its name in the list's arena. A name is part of
+// one line piece, so its length fits 16 bits.
+struct ListedElement {
+  const char* nameBytes;
+  uint32_t packed;  // the name's length, the kind above it, the name's hash tag on top
+  int32_t branchId;
+  std::string_view name() const { return std::string_view(nameBytes, packed & 0xffff); }
+  ElementKind kind() const { return static_cast<ElementKind>((packed >> 16) & 7); }
+  // The top bits of the name's hash, once the element is indexed: they settle most misses of
+  // the index without the name.
+  uint32_t hashTag() const { return packed >> 19; }
+};
+
+// The names of a list's elements, one after the other in blocks that never move.
+struct NameArena {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* free = nullptr;  // the rest of the last block
+  size_t left = 0;
+  size_t nextBlock = 0;  // the size of the next block
 };
 
 // A list of elements in the order they were appended, with an index that finds the
-// first element of a name without walking the list. The index is one flat table probed in
-// order from the name's hash, kept at most half full, so a look-up touches one or two
-// neighbouring slots however long the list grows. It is made at the first look-up past
+// first element of a name without walking the list. The index is one flat table of element
+// positions (plus one; 0 marks a free slot), probed in order from the name's hash, kept at
+// most half full, so a look-up touches one or two neighbouring slots however long the list
+// grows. While positions fit `slotPositionBits` bits, the bits above them hold the top of the
+// name's hash, which settle most slots without the element; past that, the element's own
+// hash tag does. It is made at the first look-up past
 // kWalkedLookups, or at the first appendUnlessOtherKind, and kept from then on: a list looked
 // up a few times only (the transitions, in which only chain names are looked for) is walked
 // those times instead, and a list never looked up is never indexed.
 inline constexpr unsigned kWalkedLookups = 8;
 struct ElementList {
-  std::deque<ModelElement> items;
-  std::vector<NameSlot> index;  // empty, or a power of two of slots
+  std::deque<ListedElement> items;
+  NameArena names;
+  std::vector<uint32_t> index;  // empty, or a power of two of slots
+  unsigned slotPositionBits = 24;
+  bool wideSlots = false;       // the slots hold positions only
   size_t indexedNames = 0;      // the names in the index
   size_t indexedItems = 0;      // the elements at the front that the index covers
   bool indexKept = false;       // whether each element is indexed as it comes
@@ -82,6 +99,9 @@ struct ScanContext : CarriedState {
   // The run's queue, for the console lines the scan itself prints; set by the rewrite of each
   // file. Without one (a test that feeds lines) they are printed at once.
   MessageQueue* messages = nullptr;
+  // The section is being read a second time: the console lines it prints were printed the
+  // first time.
+  bool readingAgain = false;
 
   // Per file: the FD number of the existing output file by its whole value (the digits
   // without leading zeros, "-" before a negative one), absent when it has none.
@@ -108,15 +128,15 @@ struct ScanContext : CarriedState {
 // The pending transition kinds held in pendingKind.
 enum PendingKind : int32_t { PendingTransition = 0, PendingChoicePoint = 1, PendingGuard = 2 };
 
-// Appends an element at the tail of a list, moved into it.
-void appendElement(ElementList& list, ModelElement&& element);
+// Appends an element at the tail of a list.
+void appendElement(ElementList& list, const ModelElement& element);
 
 // Appends a copy of `element` unless the first element of its name is of another kind;
 // true when it did. One look-up of the name, where findElement and appendElement take two.
 bool appendUnlessOtherKind(ElementList& list, const ModelElement& element);
 
 // The first element whose name equals `name` byte for byte, or nullptr.
-const ModelElement* findElement(ElementList& list, std::string_view name);
+const ListedElement* findElement(ElementList& list, std::string_view name);
 
 // Drops every element of a list, freeing them.
 void emptyList(ElementList& list);

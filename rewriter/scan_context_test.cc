@@ -8,39 +8,47 @@
 
 namespace {
 
+// Also where positions soon outgrow the bits that slots keep them in beside the names' hash.
 TEST(ElementList, FindsTheFirstElementOfEachName) {
-  ElementList list;
-  const std::string nul("a\0b", 3);
-  const struct {
-    std::string name;
-    int32_t id;
-  } appended[] = {{"Open", 1}, {"Shut", 2}, {"Open", 3}, {"", 4}, {nul, 5},
-                  {"", 6},     {"open", 7}, {"a", 8},    {nul, 9}};
-  for (const auto& a : appended) appendElement(list, {"state", a.name, a.id});
-  // Enough names to grow the index several times over.
-  for (int32_t i = 0; i < 5000; ++i) appendElement(list, {"state", "S" + std::to_string(i), 100 + i});
-  for (int32_t i = 0; i < 5000; i += 7) appendElement(list, {"exit", "S" + std::to_string(i), -i});
+  for (const unsigned positionBits : {24u, 3u}) {
+    SCOPED_TRACE(std::to_string(positionBits) + " bits of position");
+    ElementList list;
+    list.slotPositionBits = positionBits;
+    const std::string nul("a\0b", 3);
+    const std::string longest(9999, 'L');  // a whole line piece, longer than a block of names
+    const struct {
+      std::string name;
+      int32_t id;
+    } appended[] = {{"Open", 1}, {"Shut", 2}, {"Open", 3}, {"", 4}, {nul, 5},
+                    {"", 6},     {"open", 7}, {"a", 8},    {nul, 9}, {longest, 10}};
+    for (const auto& a : appended) appendElement(list, {"state", a.name, a.id});
+    // Enough names to grow the index several times over.
+    for (int32_t i = 0; i < 5000; ++i) appendElement(list, {"state", "S" + std::to_string(i), 100 + i});
+    for (int32_t i = 0; i < 5000; i += 7) appendElement(list, {"exit", "S" + std::to_string(i), -i});
 
-  const struct {
-    std::string name;
-    int32_t firstId;  // 0: not in the list
-  } lookups[] = {{"Open", 1}, {"Shut", 2}, {"", 4},      {nul, 5},      {"open", 7},
-                 {"a", 8},    {std::string("a\0", 2), 0},  {"OPEN", 0},  {"S0", 100},   {"S4999", 5099},
-                 {"S5000", 0}, {std::string("a\0b\0", 4), 0}};
-  for (const auto& l : lookups) {
-    SCOPED_TRACE("name \"" + l.name + "\"");
-    const ModelElement* found = findElement(list, l.name);
-    if (l.firstId == 0) {
-      EXPECT_EQ(found, nullptr);
-    } else {
-      ASSERT_NE(found, nullptr);
-      EXPECT_EQ(found->branchId, l.firstId);
+    const struct {
+      std::string name;
+      int32_t firstId;  // 0: not in the list
+    } lookups[] = {{"Open", 1}, {"Shut", 2}, {"", 4},      {nul, 5},      {"open", 7},
+                   {"a", 8},    {std::string("a\0", 2), 0},  {"OPEN", 0},  {"S0", 100},   {"S4999", 5099},
+                   {"S5000", 0}, {std::string("a\0b\0", 4), 0}, {longest, 10},
+                   {std::string(9998, 'L'), 0}};
+    for (const auto& l : lookups) {
+      SCOPED_TRACE("name \"" + l.name.substr(0, 20) + "\"");
+      const ListedElement* found = findElement(list, l.name);
+      if (l.firstId == 0) {
+        EXPECT_EQ(found, nullptr);
+      } else {
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->branchId, l.firstId);
+      }
     }
+    ASSERT_EQ(list.items.size(), 10u + 5000u + 715u);
+    EXPECT_EQ(list.items[2].branchId, 3);
+    EXPECT_EQ(list.items[9].name(), longest);
+    EXPECT_EQ(list.items[10 + 4999].name(), "S4999");
+    EXPECT_EQ(kindName(list.items.back().kind()), "exit");
   }
-  ASSERT_EQ(list.items.size(), 9u + 5000u + 715u);
-  EXPECT_EQ(list.items[2].branchId, 3);
-  EXPECT_EQ(list.items[9 + 4999].name, "S4999");
-  EXPECT_EQ(kindName(list.items.back().kind), "exit");
 }
 
 TEST(ElementList, EmptiedListFindsNothingAndIndexesAnew) {
@@ -63,9 +71,9 @@ TEST(ElementList, EmptiedListFindsNothingAndIndexesAnew) {
 // front finds, whenever the index starts and whatever is appended after.
 TEST(ElementList, WalkedAndIndexedLookUpsFindTheSame) {
   const auto firstOf = [](const ElementList& list, const std::string& name) {
-    for (const ModelElement& element : list.items)
-      if (element.name == name) return &element;
-    return static_cast<const ModelElement*>(nullptr);
+    for (const ListedElement& element : list.items)
+      if (element.name() == name) return &element;
+    return static_cast<const ListedElement*>(nullptr);
   };
   const std::string names[] = {"T1", "T2", "T10", "", std::string("T\0", 2), "T3"};
   for (int listedAt : {-1, 0, 3, 20}) {  // when an element is listed unless another kind has it
@@ -74,8 +82,8 @@ TEST(ElementList, WalkedAndIndexedLookUpsFindTheSame) {
     for (int step = 0; step < 30; ++step) {
       const std::string& name = names[step % std::size(names)];
       if (step == listedAt) {
-        const ModelElement* first = firstOf(list, name);
-        const bool listable = first == nullptr || first->kind == ElementKind::State;
+        const ListedElement* first = firstOf(list, name);
+        const bool listable = first == nullptr || first->kind() == ElementKind::State;
         EXPECT_EQ(appendUnlessOtherKind(list, ModelElement(ElementKind::State, name, step)),
                   listable);
       } else {

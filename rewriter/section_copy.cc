@@ -53,34 +53,46 @@ void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t lengt
     writeLarge(to, from.memory.substr(static_cast<size_t>(offset), static_cast<size_t>(length)));
 }
 
-void copyWithStateRecords(ScanContext& ctx, const SectionSource& from, const CapsulePieces& pieces,
-                          OutputStream& to) {
-  const uint64_t count = ctx.stateList.items.size();
-  if (count == 0) {
-    copySectionRange(from, 0, pieces.written, to);
-    return;
-  }
+uint64_t capsulePiecesWithRecords(const ElementList& states, uint64_t first,
+                                  const CapsulePieces& pieces) {
+  const uint64_t count = states.items.size();
+  if (count == 0) return 0;
   // As in the line pass, the m-th capsule piece numbers the elements from
   // inlineStateCount + m * count on, and an element gets its record while its number is not
   // above the list's length. So the first piece can take them all, the second only the
   // first element and only when the numbering starts at zero, and a third none: the ends of
   // two pieces are all that is needed.
-  const uint64_t first = ctx.inlineStateCount;
   uint64_t withRecords = 0;
   while (withRecords < pieces.count && withRecords < kNotedCapsulePieces &&
          first + withRecords * count <= count)
     ++withRecords;
+  return withRecords;
+}
 
+void writeStateRecordsOfPiece(const ElementList& states, uint64_t first, uint64_t m,
+                              OutputStream& to) {
+  const uint64_t count = states.items.size();
+  const uint64_t start = first + m * count;
+  for (uint64_t i = 0; i < count && start + i <= count; ++i) {
+    const ListedElement& element = states.items[i];
+    writeRecord<StateRecord>(to, element.name(), element.branchId, element.name());
+  }
+}
+
+void raiseInlineStateCount(ScanContext& ctx, const CapsulePieces& pieces) {
+  ctx.inlineStateCount += pieces.count * ctx.stateList.items.size();
+}
+
+void copyWithStateRecords(ScanContext& ctx, const SectionSource& from, const CapsulePieces& pieces,
+                          OutputStream& to) {
+  const uint64_t first = ctx.inlineStateCount;
+  const uint64_t withRecords = capsulePiecesWithRecords(ctx.stateList, first, pieces);
   uint64_t copied = 0;
   for (uint64_t m = 0; m < withRecords; ++m) {
     copySectionRange(from, copied, pieces.ends[m] - copied, to);
     copied = pieces.ends[m];
-    const uint64_t start = first + m * count;
-    for (uint64_t i = 0; i < count && start + i <= count; ++i) {
-      const ModelElement& element = ctx.stateList.items[i];
-      writeRecord<StateRecord>(to, element.name, element.branchId, element.name);
-    }
+    writeStateRecordsOfPiece(ctx.stateList, first, m, to);
   }
   copySectionRange(from, copied, pieces.written - copied, to);
-  ctx.inlineStateCount = first + pieces.count * count;
+  raiseInlineStateCount(ctx, pieces);
 }

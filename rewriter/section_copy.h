@@ -34,3 +34,13 @@ void copySectionRange(const SectionSource& from, uint64_t offset, uint64_t lengt
 // record, the second the first element's only when the numbering starts at zero).
 void copyWithStateRecords(ScanContext& ctx, const SectionSource& from, const CapsulePieces& pieces,
                           OutputStream& to);
+
+// The parts of that copy, for a section written as it is read again: how many of the first
+// capsule pieces take records of `states` numbered from `first` (the inlineStateCount at the
+// section's end), the records written after the m-th of them, and the inlineStateCount
+// raised as the insertion raises it.
+uint64_t capsulePiecesWithRecords(const ElementList& states, uint64_t first,
+                                  const CapsulePieces& pieces);
+void writeStateRecordsOfPiece(const ElementList& states, uint64_t first, uint64_t m,
+                              OutputStream& to);
+void raiseInlineStateCount(ScanContext& ctx, const CapsulePieces& pieces);

@@ -75,6 +75,10 @@ SectionResult scanSection(ScanContext& ctx, LineReader& in, OutputStream& out) {
 }
 
 void writeHeaderLine(ScanContext& ctx, std::string_view line, OutputStream& out) {
+  // The section starts before its first byte is written: whoever follows the bytes sees the
+  // counts of this section, not of the one before.
+  ctx.state = ScanState::Preamble;
+  resetSectionCounts(ctx);
   size_t lineEnd = line.find_first_of("\r\n");
   if (lineEnd == std::string_view::npos) lineEnd = line.size();
   std::string header;
@@ -84,6 +88,4 @@ void writeHeaderLine(ScanContext& ctx, std::string_view line, OutputStream& out)
   header.append(ctx.generatorVersion);
   header.append(line.substr(lineEnd));
   writeBytes(out, header);
-  ctx.state = ScanState::Preamble;
-  resetSectionCounts(ctx);
 }

@@ -154,11 +154,17 @@ if shim_for held_ahead; then
 fi
 
 # Interrupted in the middle of one big section, while its input is read ahead and its
-# temporary file is synced behind the scan (inline STATE records: it would become the output)
-# or spilled (deferred ones): the threads that do so stop with the run, the temporary file is
-# removed, and the previous output and the input stay as they were. strace sends SIGTERM to
-# the main thread as it begins its seventh write to the temporary file: 24 MiB of it are
-# written (the section's memory goes to it 4 MiB at a time), about 70 MB still to come.
+# temporary file is written and synced behind the scan: as it is scanned (inline STATE
+# records: it would become the output), or as it is read the second time (deferred ones: the
+# first reading lets its bytes go, the second writes them with the records in place). The
+# threads that do so stop with the run, the temporary file is removed, and the previous
+# output and the input stay as they were. The scan's thread makes the first writes of the
+# temporary file itself (its first two buffers, 8 MiB, and for the deferred section the
+# records' part before them) and a thread of its own, which keeps signals away, writes the
+# rest; so strace sends SIGTERM to the scan's thread, as it asks for a buffer's writing to
+# the disk (sync_file_range) once the thread writing behind holds buffers, every write held
+# up 200 ms: the inline section's fifth such call, the deferred one's seventh (its second
+# reading asks twice around its first write), about 80 MB still to come.
 for mode in inline deferred; do
   begin_case "sigTERM-in-a-big-$mode-section"
   strace_works || continue
@@ -166,9 +172,13 @@ for mode in inline deferred; do
   big_section_input "$mode" 2000000 > in/Big.fdc
   previous_text Big.fdc > out/Big.fdc
   cp out/Big.fdc previous && cp in/Big.fdc input
+  when=5
+  [ "$mode" = deferred ] && when=7
+  moment=(-e trace=write,sync_file_range -e inject=write:delay_enter=200000
+          -e "inject=sync_file_range:signal=TERM:when=$when")
   HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 env --default-signal \
-    strace -f -qq -o /dev/null -P "$PWD/out/Big.fd_" -e trace=write \
-    -e inject=write:signal=TERM:when=7 "$tool" in out "$version" > stdout 2> stderr &
+    strace -f -qq -o /dev/null -P "$PWD/out/Big.fd_" "${moment[@]}" "$tool" in out "$version" \
+    > stdout 2> stderr &
   wait $! 2> /dev/null; status=$?
   expect_status 143
   expect_no_working_files in out

@@ -122,6 +122,77 @@ else
   echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
 fi
 
+# A full disk met behind the scan: one big section, whose temporary file is written by a
+# thread of its own once it has filled the section memory twice (8 MiB), on a file system
+# of 12 MiB. Its first writes succeed; the disk is full at a write of that thread, and the
+# file gets the same message, the same reason and the same clean-up as when the scan's own
+# write meets it.
+begin_case disk-full-behind-the-scan
+mkdir -p in out
+big_section_input inline 400000 > in/Big.fdc
+if mount -t tmpfs -o size=12m tarvexcov-full out 2>/dev/null; then
+  previous_text Big.fdc > out/Big.fdc
+  run_tool in out "$version"
+  { run_header in out
+    echo "TarvexCov: analysing Big.fdc"
+    echo "TarvexCov: Unable to create the file out/Big.fdc !"
+    summary 0 1 0 0 1 0 0
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_diagnostics "out/Big.fd_: No space left on device"
+  expect_stdout
+  expect_previous Big.fdc
+  expect_no_working_files in out
+  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
+  umount out
+else
+  echo "note: no small file system can be mounted here; the unit tests fail the writes behind"
+fi
+
+# The same with a section memory of 16 KiB, so that the section goes on to its temporary file
+# and, past its first two buffers, is written there by a thread of its own behind the scan: as
+# it is scanned (STATE records inline), or once it is read a second time to put its records in
+# place (deferred). The full disk that thread meets is the file's failure all the same.
+for mode in inline deferred; do
+begin_case "disk-full-written-behind-$mode"
+mkdir -p in out
+behaviour=
+[ "$mode" = inline ] && behaviour='@NODE TYPE=FUNCTION NAME="void _ZOVABehavior()"@Function'
+{ cat <<HEAD
+VE 3
+FD 9
+@RIK
+   ("&Functions"=0,
+    "-&Exits"=1),
+    "Functions and exits"=0),
+NODE TYPE=FILE NAME="Big.cpp"@@ALT@//{{{ZMT classifier 'House::Big'
+$behaviour
+//{{{ZMT state 'Idle'
+@BRANCH MARK=TB ID=1 SUM=0@{
+HEAD
+  for i in $(seq 1 1200); do
+    printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n" "$i" "$i"
+    printf "  step();\n}@/BRANCH@@/NODE@\n"
+  done; } > in/Big.fdc
+if mount -t tmpfs -o size=128k tarvexcov-full out 2>/dev/null; then
+  previous_text Big.fdc > out/Big.fdc
+  TARVEXCOV_SECTION_MEMORY=16384 run_tool in out "$version"
+  { run_header in out
+    echo "TarvexCov: analysing Big.fdc"
+    echo "TarvexCov: Unable to create the file out/Big.fdc !"
+    summary 0 1 0 0 1200 0 0
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_diagnostics "out/Big.fd_: No space left on device"
+  expect_stdout
+  expect_previous Big.fdc
+  expect_no_working_files in out
+  umount out
+else
+  echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
+fi
+done
+
 # The final rename fails: folders stand where the output files would go. Door fails when
 # its working file is moved, Lamp when its temporary file is.
 begin_case final-rename-fails

@@ -86,8 +86,8 @@ void insertStateRecords(LineReader& source, OutputStream& dest) {
     const uint64_t first = ctx.inlineStateCount;
     const uint64_t count = ctx.stateList.items.size();
     for (uint64_t i = 0; i < count && first + i <= count; ++i) {
-      const ModelElement& element = ctx.stateList.items[i];
-      writeRecord(dest, StateRecord, {element.name, element.branchId, element.name});
+      const ListedElement& element = ctx.stateList.items[i];
+      writeRecord(dest, StateRecord, {element.name(), element.branchId, element.name()});
     }
     ctx.inlineStateCount = first + count;
   }
@@ -124,16 +124,17 @@ std::string contextSummary() {
   if (!ctx.stateList.items.empty()) {
     std::string list = "stateList=[";
     for (size_t i = 0; i < ctx.stateList.items.size(); ++i) {
-      const ModelElement& e = ctx.stateList.items[i];
+      const ListedElement& e = ctx.stateList.items[i];
       if (i != 0) list += ", ";
-      list += std::string(kindName(e.kind)) + " '" + e.name + "' " + std::to_string(e.branchId);
+      list += std::string(kindName(e.kind())) + " '" + std::string(e.name()) + "' " +
+              std::to_string(e.branchId);
     }
     add(list + "]");
   }
   if (!ctx.transitionList.items.empty()) {
     std::string list = "transitionList=[";
     for (size_t i = 0; i < ctx.transitionList.items.size(); ++i)
-      list += (i != 0 ? ",'" : "'") + ctx.transitionList.items[i].name + "'";
+      list += (i != 0 ? ",'" : "'") + std::string(ctx.transitionList.items[i].name()) + "'";
     add(list + "]");
   }
   return text;
