@@ -85,11 +85,13 @@ else
   echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
 fi
 
-# A real full disk, where a small file system can be mounted: the previous output fits, the
-# new one (about 200 KB) does not.
-begin_case disk-full-small-file-system
-mkdir -p in out
-{ cat <<'HEAD'
+# One section of 1,200 transitions (about 200 KB converted), in in/Big.fdc; with an
+# operation before its first state when the first argument is "inline", so that its STATE
+# records are written inline (deferred otherwise).
+big_transitions_input() {
+  local behaviour=
+  [ "${1-}" = inline ] && behaviour='@NODE TYPE=FUNCTION NAME="void _ZOVABehavior()"@Function'
+  { cat <<HEAD
 VE 3
 FD 9
 @RIK
@@ -97,30 +99,49 @@ FD 9
     "-&Exits"=1),
     "Functions and exits"=0),
 NODE TYPE=FILE NAME="Big.cpp"@@ALT@//{{{ZMT classifier 'House::Big'
-//{{{ZMT state 'Idle'
+${behaviour:+$behaviour
+}//{{{ZMT state 'Idle'
 @BRANCH MARK=TB ID=1 SUM=0@{
 HEAD
-  for i in $(seq 1 1200); do
-    printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n" "$i" "$i"
-    printf "  step();\n}@/BRANCH@@/NODE@\n"
-  done; } > in/Big.fdc
-if mount -t tmpfs -o size=128k tarvexcov-full out 2>/dev/null; then
+    for i in $(seq 1 1200); do
+      printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n" "$i" "$i"
+      printf "  step();\n}@/BRANCH@@/NODE@\n"
+    done; } > in/Big.fdc
+}
+
+# in/Big.fdc converted into an out/ that is a file system of SIZE holding its previous output,
+# with the given environment: the disk is full at a write of its temporary file, which gets
+# "Unable to create", the reason, and nothing left behind; its summary counts TRANSITIONS.
+#   big_on_full_disk SIZE TRANSITIONS NOTE [VARIABLE=VALUE...]
+big_on_full_disk() {
+  local size=$1 transitions=$2 note=$3; shift 3
+  if ! mount -t tmpfs -o size="$size" tarvexcov-full out 2>/dev/null; then
+    echo "note: no small file system can be mounted here; $note"
+    return
+  fi
   previous_text Big.fdc > out/Big.fdc
-  run_tool in out "$version"
+  HOME=$PWD env "$@" "$tool" in out "$version" > stdout 2> stderr
+  status=$?
   { run_header in out
     echo "TarvexCov: analysing Big.fdc"
     echo "TarvexCov: Unable to create the file out/Big.fdc !"
-    summary 0 1 0 0 1200 0 0
+    summary 0 1 0 0 "$transitions" 0 0
     echo "TarvexCov: 0 FDC Files updated"; } > expected
   expect_status 0
   expect_diagnostics "out/Big.fd_: No space left on device"
   expect_stdout
   expect_previous Big.fdc
   expect_no_working_files in out
+  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
   umount out
-else
-  echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
-fi
+}
+
+# A real full disk, where a small file system can be mounted: the previous output fits, the
+# new one (about 200 KB) does not.
+begin_case disk-full-small-file-system
+mkdir -p in out
+big_transitions_input deferred
+big_on_full_disk 128k 1200 "the file hooks' sweep shows a full disk"
 
 # A full disk met behind the scan: one big section, whose temporary file is written by a
 # thread of its own once it has filled the section memory twice (8 MiB), on a file system
@@ -130,67 +151,18 @@ fi
 begin_case disk-full-behind-the-scan
 mkdir -p in out
 big_section_input inline 400000 > in/Big.fdc
-if mount -t tmpfs -o size=12m tarvexcov-full out 2>/dev/null; then
-  previous_text Big.fdc > out/Big.fdc
-  run_tool in out "$version"
-  { run_header in out
-    echo "TarvexCov: analysing Big.fdc"
-    echo "TarvexCov: Unable to create the file out/Big.fdc !"
-    summary 0 1 0 0 1 0 0
-    echo "TarvexCov: 0 FDC Files updated"; } > expected
-  expect_status 0
-  expect_diagnostics "out/Big.fd_: No space left on device"
-  expect_stdout
-  expect_previous Big.fdc
-  expect_no_working_files in out
-  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
-  umount out
-else
-  echo "note: no small file system can be mounted here; the unit tests fail the writes behind"
-fi
+big_on_full_disk 12m 1 "the unit tests fail the writes behind"
 
 # The same with a section memory of 16 KiB, so that the section goes on to its temporary file
 # and, past its first two buffers, is written there by a thread of its own behind the scan: as
 # it is scanned (STATE records inline), or once it is read a second time to put its records in
 # place (deferred). The full disk that thread meets is the file's failure all the same.
 for mode in inline deferred; do
-begin_case "disk-full-written-behind-$mode"
-mkdir -p in out
-behaviour=
-[ "$mode" = inline ] && behaviour='@NODE TYPE=FUNCTION NAME="void _ZOVABehavior()"@Function'
-{ cat <<HEAD
-VE 3
-FD 9
-@RIK
-   ("&Functions"=0,
-    "-&Exits"=1),
-    "Functions and exits"=0),
-NODE TYPE=FILE NAME="Big.cpp"@@ALT@//{{{ZMT classifier 'House::Big'
-$behaviour
-//{{{ZMT state 'Idle'
-@BRANCH MARK=TB ID=1 SUM=0@{
-HEAD
-  for i in $(seq 1 1200); do
-    printf "//{{{ZMT transition 't%s'\n@BRANCH MARK=TB ID=%s SUM=1@{\n" "$i" "$i"
-    printf "  step();\n}@/BRANCH@@/NODE@\n"
-  done; } > in/Big.fdc
-if mount -t tmpfs -o size=128k tarvexcov-full out 2>/dev/null; then
-  previous_text Big.fdc > out/Big.fdc
-  TARVEXCOV_SECTION_MEMORY=16384 run_tool in out "$version"
-  { run_header in out
-    echo "TarvexCov: analysing Big.fdc"
-    echo "TarvexCov: Unable to create the file out/Big.fdc !"
-    summary 0 1 0 0 1200 0 0
-    echo "TarvexCov: 0 FDC Files updated"; } > expected
-  expect_status 0
-  expect_diagnostics "out/Big.fd_: No space left on device"
-  expect_stdout
-  expect_previous Big.fdc
-  expect_no_working_files in out
-  umount out
-else
-  echo "note: no small file system can be mounted here; the file hooks' sweep shows a full disk"
-fi
+  begin_case "disk-full-written-behind-$mode"
+  mkdir -p in out
+  big_transitions_input "$mode"
+  big_on_full_disk 128k 1200 "the file hooks' sweep shows a full disk" \
+    TARVEXCOV_SECTION_MEMORY=16384
 done
 
 # The final rename fails: folders stand where the output files would go. Door fails when
