@@ -161,7 +161,10 @@ void bindPendingElements(ScanContext& ctx, std::string_view line, size_t mark,
     // The first element of a name stands for the state; a later one of another kind is
     // bound and counted but not listed. A copy is listed: the pending element still names
     // the records written below.
-    if (appendUnlessOtherKind(ctx.stateList, pending) && ctx.inlineStateCount != 0) {
+    const bool listed = appendUnlessOtherKind(ctx.stateList, pending);
+    if (!listed && ctx.partNotes != nullptr)
+      ctx.partNotes->statesPassedOver.push_back({ctx.stateList.items.size(), pending});
+    if (listed && ctx.inlineStateCount != 0) {
       writeRecord<StateRecord>(out, pending.name, id, pending.name);
       ++ctx.inlineStateCount;
     }
