@@ -18,8 +18,11 @@
 namespace {
 
 // The bytes before a part that its worker recognises first, output thrown away, to learn the
-// state the scan is likely in at the part's start.
+// state the scan is likely in at the part's start: at most this many, and no more than a
+// few parts' worth, so that tiny parts mostly start from the state they were handed out
+// with, which tests both ways of a part's turn.
 constexpr uint64_t kWarmUpBytes = uint64_t{8} << 10;
+constexpr uint64_t kWarmUpParts = 4;
 // A section is recognised in parts only when its input holds at least this many parts.
 constexpr uint64_t kFewestParts = 4;
 // The input of the parts handed out at once, whatever their count; and at most this many
@@ -112,7 +115,8 @@ void keepWrite(void* context, std::string_view bytes) {
 // from the body's), then the part from what the warm-up left.
 void recognisePart(PartJob& job) {
   const PartSnapshot& from = *job.from;
-  const uint64_t warmStart = job.start - std::min(kWarmUpBytes, job.start - from.offset);
+  const uint64_t warmUp = std::min(kWarmUpBytes, kWarmUpParts * runOptions.partSize);
+  const uint64_t warmStart = job.start - std::min(warmUp, job.start - from.offset);
   const size_t size = static_cast<size_t>(job.end - warmStart);
   const size_t partAt = static_cast<size_t>(job.start - warmStart);
   LineReader& in = job.input;
