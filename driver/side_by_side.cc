@@ -373,11 +373,18 @@ std::vector<bool> namesTakenBefore(const std::vector<std::string>& outPaths) {
   return taken;
 }
 
-// How many workers a run of `files` files takes for `jobs`: no more than the files, nor than
-// the descriptors allow.
-size_t workersFor(int jobs, size_t files) {
+// How many workers a run of the files `inPaths` takes for `jobs`: no more than the descriptors
+// allow, nor than the files unless one of them may be recognised in parts, which the workers
+// take too.
+size_t workersFor(int jobs, const std::vector<std::string>& inPaths) {
   if (jobs <= 1) return 0;
-  return std::min({static_cast<size_t>(jobs), files, static_cast<size_t>(mostFilesAtOnce())});
+  const size_t most = std::min(static_cast<size_t>(jobs), static_cast<size_t>(mostFilesAtOnce()));
+  if (inPaths.size() >= most) return most;
+  for (const std::string& path : inPaths) {
+    uint64_t size = 0;
+    if (fileSizeOf(path, size) && mayGoInParts(size)) return most;
+  }
+  return inPaths.size();
 }
 
 // In its turn: a file converted ahead whose reads held is told and handed on; any other file
@@ -430,7 +437,7 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
   }
   // Where the run holds the output folder, what it held tells which names need a look.
   if (leftoversRemovable(CreatedIn::OutputFolder)) outputs.placer.takeEntries(dirOut, names);
-  const size_t workers = workersFor(jobs, names.size());
+  const size_t workers = workersFor(jobs, inPaths);
   // One job: every file in its turn, as the only way there is; no name is looked at twice.
   const std::vector<bool> takenBefore =
       workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), false);

@@ -27,12 +27,14 @@ constexpr uint64_t kWarmUpParts = 4;
 constexpr uint64_t kFewestParts = 4;
 // The input of the parts handed out at once, whatever their count; and at most this many
 // parts per thread.
-constexpr uint64_t kPartInputAtOnce = uint64_t{8} << 20;
+constexpr uint64_t kPartInputAtOnce = uint64_t{4} << 20;
 constexpr size_t kPartsPerThread = 2;
 // Until the scan is in the section's body, it looks again after this many bytes.
 constexpr uint64_t kLookStep = uint64_t{16} << 10;
-// The bytes read at a time to find a line start.
+// The bytes read at a time to find a line start, and at most beyond where it is looked for:
+// a longer line ends the parts of its section, which would otherwise grow with it.
 constexpr size_t kLineSearchBytes = 4096;
+constexpr uint64_t kLongestLineSearch = uint64_t{64} << 10;
 // The name of the stand-in element that makes a part's state list as empty as the scan's
 // is: no listed name holds an apostrophe.
 constexpr std::string_view kStandIn = "'";
@@ -120,8 +122,13 @@ void recognisePart(PartJob& job) {
   const size_t size = static_cast<size_t>(job.end - warmStart);
   const size_t partAt = static_cast<size_t>(job.start - warmStart);
   LineReader& in = job.input;
-  in.buffer.reset(new char[size]);
-  in.capacity = size;
+  // The buffer of an earlier part is used again where it is large enough: each new one costs
+  // the system fresh pages.
+  if (in.capacity < size) {
+    in.buffer.reset();
+    in.buffer.reset(new char[size]);
+    in.capacity = size;
+  }
   if (readFileAt(job.file, warmStart, in.buffer.get(), size) != static_cast<long long>(size))
     return;
   in.bufferOffset = warmStart;
@@ -167,6 +174,8 @@ void recognisePart(PartJob& job) {
   out.watchOnly = true;
   out.watch = keepWrite;
   out.watchContext = &job;
+  job.bytes.clear();
+  job.writes.clear();
   job.bytes.reserve(size - partAt);
   in.end = size;
   const LinesEnd ended = scanLines(ctx, in, out, line);
@@ -226,10 +235,19 @@ bool startHolds(ScanContext& ctx, const PartJob& job) {
 // (so that the stream hands its bytes on where it would have), then its counts, elements,
 // console lines and the state it leaves.
 void commit(ScanContext& ctx, PartJob& job, OutputStream& out) {
+  // Writes that fit in the stream's buffer together are copied there together, as they would
+  // be one by one; the write that does not fit hands the buffer on, as it would have.
+  const std::vector<uint32_t>& writes = job.writes;
   size_t at = 0;
-  for (const uint32_t size : job.writes) {
-    writeBytes(out, std::string_view(job.bytes.data() + at, size));
-    at += size;
+  for (size_t i = 0; i < writes.size() && !out.failed;) {
+    const size_t room = out.capacity - out.used;
+    size_t together = 0;
+    for (; i < writes.size() && together + writes[i] <= room; ++i) together += writes[i];
+    writeBytes(out, std::string_view(job.bytes.data() + at, together));
+    at += together;
+    if (i == writes.size()) break;
+    writeBytes(out, std::string_view(job.bytes.data() + at, writes[i]));
+    at += writes[i++];
   }
   ScanContext& part = job.scan;
   ctx.transitionCount += part.transitionCount;
@@ -242,6 +260,14 @@ void commit(ScanContext& ctx, PartJob& job, OutputStream& out) {
   ctx.inlineStateCount += part.inlineStateCount - (job.assumedCounted ? 1 : 0);
   // Every state the part asked its list to take, in order: those it took and those it passed
   // over.
+  // One element refilled for each, its name's memory kept.
+  ModelElement each;
+  const auto refill = [&each](const ListedElement& element) -> const ModelElement& {
+    each.kind = element.kind();
+    each.name.assign(element.name());
+    each.branchId = element.branchId;
+    return each;
+  };
   const std::deque<ListedElement>& listed = part.stateList.items;
   const std::vector<PassedOverState>& passedOver = job.notes.statesPassedOver;
   size_t next = 0;
@@ -249,13 +275,10 @@ void commit(ScanContext& ctx, PartJob& job, OutputStream& out) {
     for (; next < passedOver.size() && passedOver[next].listedBefore == i; ++next)
       appendUnlessOtherKind(ctx.stateList, passedOver[next].element);
     if (i == listed.size()) break;
-    const ListedElement& element = listed[i];
-    appendUnlessOtherKind(ctx.stateList, ModelElement{element.kind(), std::string(element.name()),
-                                                      element.branchId});
+    appendUnlessOtherKind(ctx.stateList, refill(listed[i]));
   }
   for (const ListedElement& element : part.transitionList.items)
-    appendElement(ctx.transitionList,
-                  ModelElement{element.kind(), std::string(element.name()), element.branchId});
+    appendElement(ctx.transitionList, refill(element));
   for (const std::string& notice : job.notes.notices) {
     if (ctx.messages != nullptr)
       ctx.messages->printRaw(notice);
@@ -268,6 +291,8 @@ void commit(ScanContext& ctx, PartJob& job, OutputStream& out) {
 }
 
 }  // namespace
+
+bool mayGoInParts(uint64_t inputSize) { return inputSize / kFewestParts >= runOptions.partSize; }
 
 bool runPart(PartJob& job) {
   int queued = PartJob::Queued;
@@ -306,7 +331,7 @@ SectionParts::SectionParts(ScanContext& ctx, LineReader& in) {
   const uint64_t at = readOffset(in);
   partSize_ = runOptions.partSize;
   size_ = version.size;
-  if (size_ < at || (size_ - at) / kFewestParts < partSize_) return;
+  if (size_ < at || !mayGoInParts(size_ - at)) return;
   workers_ = ctx.partWorkers;
   in_ = &in;
   file_ = in.file;
@@ -325,13 +350,22 @@ SectionParts::~SectionParts() {
   if (in_ != nullptr) stopReaderAt(*in_, LineReader::kNoStop);
 }
 
+void SectionParts::keepBuffers(PartJob& job) {
+  // Only a part the scan waited for is done with its buffers: one taken back never had them.
+  if (job.stage != PartJob::Done || job.input.buffer == nullptr || spare_.size() >= depth_) return;
+  spare_.push_back(Spare{std::move(job.input.buffer), job.input.capacity, std::move(job.bytes),
+                         std::move(job.writes)});
+  job.input.capacity = 0;
+}
+
 bool SectionParts::lineStartFrom(uint64_t offset, uint64_t& start) const {
   if (offset == 0) {
     start = 0;
     return true;
   }
   char bytes[kLineSearchBytes];
-  for (uint64_t at = offset - 1; at < size_; at += kLineSearchBytes) {
+  for (uint64_t at = offset - 1; at < size_ && at + 1 - offset < kLongestLineSearch;
+       at += kLineSearchBytes) {
     const long long n = readFileAt(file_, at, bytes, kLineSearchBytes);
     if (n < 0) return false;
     const size_t got = static_cast<size_t>(n);
@@ -385,6 +419,14 @@ void SectionParts::handOut(const ScanContext& ctx, uint64_t from) {
       snapshot->readingAgain = ctx.readingAgain;
     }
     auto job = std::make_shared<PartJob>();
+    if (!spare_.empty()) {
+      Spare& spare = spare_.back();
+      job->input.buffer = std::move(spare.input);
+      job->input.capacity = spare.capacity;
+      job->bytes = std::move(spare.bytes);
+      job->writes = std::move(spare.writes);
+      spare_.pop_back();
+    }
     job->file = file_;
     job->start = nextStart_;
     job->end = end;
@@ -409,6 +451,12 @@ LinesEnd SectionParts::arrive(ScanContext& ctx, LineReader& in, OutputStream& ou
   }
   const std::shared_ptr<PartJob> job = std::move(jobs_.front());
   jobs_.pop_front();
+  // Its buffers go to a later part once it is done with.
+  struct KeepBuffers {
+    SectionParts& parts;
+    PartJob& job;
+    ~KeepBuffers() { parts.keepBuffers(job); }
+  } keepBuffers{*this, *job};
   if (!settle(*job) || !startHolds(ctx, *job)) {
     // Recognised again by the scan, which stops at the next part.
     handOut(ctx, at);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "rewriter/line_reader.h"
@@ -28,6 +29,9 @@ class PartWorkers {
   // Queues a part for a worker, which calls runPart with it; false when none will.
   virtual bool offerPart(std::shared_ptr<PartJob> job) = 0;
 };
+
+// Whether an input of this size may have a section long enough to be recognised in parts.
+bool mayGoInParts(uint64_t inputSize);
 
 // Recognises the part on the calling worker, unless the scan took it back meanwhile; false
 // when memory ran out (the part is then given back, to be recognised in turn).
@@ -52,6 +56,7 @@ class SectionParts {
 
  private:
   void handOut(const ScanContext& ctx, uint64_t from);
+  void keepBuffers(PartJob& job);
   void stopAtNextPart(LineReader& in, uint64_t from);
   bool lineStartFrom(uint64_t offset, uint64_t& start) const;
 
@@ -63,5 +68,13 @@ class SectionParts {
   size_t depth_ = 0;        // the parts handed out at most at once
   uint64_t nextStart_ = 0;  // where the next part to hand out begins; 0 before the first
   std::deque<std::shared_ptr<PartJob>> jobs_;  // handed out, in order, each from its start
+  // The buffers of parts done with, for the next ones.
+  struct Spare {
+    std::unique_ptr<char[]> input;
+    size_t capacity;
+    std::string bytes;
+    std::vector<uint32_t> writes;
+  };
+  std::vector<Spare> spare_;
   std::string lastLine_;
 };
