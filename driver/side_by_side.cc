@@ -82,13 +82,13 @@ class AheadConversions : public PartWorkers {
       for (size_t i = 0; i < workers; ++i) {
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          ++threadsLeft_;
+          if (i < kMostPartThreads) ++partThreadsLeft_;
         }
         try {
-          threads_.emplace_back(&AheadConversions::work, this);
+          threads_.emplace_back(&AheadConversions::work, this, i < kMostPartThreads);
         } catch (...) {
           std::lock_guard<std::mutex> lock(mutex_);
-          --threadsLeft_;
+          if (i < kMostPartThreads) --partThreadsLeft_;
           throw;
         }
       }
@@ -110,15 +110,16 @@ class AheadConversions : public PartWorkers {
 
   bool running() const { return !threads_.empty(); }
 
-  size_t partThreads() const override { return threads_.size(); }
+  size_t partThreads() const override { return std::min(threads_.size(), kMostPartThreads); }
 
   bool offerPart(std::shared_ptr<PartJob> job) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_ || memoryShort || threadsLeft_ == 0) return false;
+      if (stopping_ || memoryShort || partThreadsLeft_ == 0) return false;
       parts_.push_back(std::move(job));
     }
-    queued_.notify_one();
+    // Only some workers take parts: every one is woken, so that one of those hears of it.
+    queued_.notify_all();
     return true;
   }
 
@@ -183,7 +184,7 @@ class AheadConversions : public PartWorkers {
   }
 
  private:
-  void work() {
+  void work(bool takesParts) {
     keepInterruptsFromThisThread();
     onWorker = true;
     // Counted until its buffers are gone (declared first, so it goes last).
@@ -194,15 +195,20 @@ class AheadConversions : public PartWorkers {
     std::unique_ptr<OutputMemory> memory;
     std::unique_lock<std::mutex> lock(mutex_);
     struct Leaving {
-      size_t& left;
-      ~Leaving() { --left; }  // under the lock, which is held whenever the loop ends
-    } leaving{threadsLeft_};
+      size_t& partsLeft;
+      bool takesParts;
+      // Under the lock, which is held whenever the loop ends.
+      ~Leaving() {
+        if (takesParts) --partsLeft;
+      }
+    } leaving{partThreadsLeft_, takesParts};
     for (;;) {
-      queued_.wait(lock, [this] {
-        return stopping_ || memoryShort || !parts_.empty() || (!paused_ && !waiting_.empty());
+      queued_.wait(lock, [this, takesParts] {
+        return stopping_ || memoryShort || (takesParts && !parts_.empty()) ||
+               (!paused_ && !waiting_.empty());
       });
       if (stopping_ || memoryShort) return;
-      if (!parts_.empty()) {
+      if (takesParts && !parts_.empty()) {
         std::shared_ptr<PartJob> part = std::move(parts_.front());
         parts_.pop_front();
         lock.unlock();
@@ -314,7 +320,7 @@ class AheadConversions : public PartWorkers {
   std::condition_variable budgetFreed_;
   std::deque<size_t> waiting_;  // queued, not begun, oldest first
   std::deque<std::shared_ptr<PartJob>> parts_;  // parts offered, not begun
-  size_t threadsLeft_ = 0;      // the workers that have not ended
+  size_t partThreadsLeft_ = 0;  // the workers that take parts and have not ended
   std::unordered_map<size_t, std::unique_ptr<AheadFile>> files_;
   uint64_t reservedBytes_ = 0;  // input bytes of the files being converted ahead
   size_t converting_ = 0;
@@ -374,15 +380,15 @@ std::vector<bool> namesTakenBefore(const std::vector<std::string>& outPaths) {
 }
 
 // How many workers a run of the files `inPaths` takes for `jobs`: no more than the descriptors
-// allow, nor than the files unless one of them may be recognised in parts, which the workers
-// take too.
+// allow, nor than the files, or than the threads that take parts where one of the files may
+// be recognised in parts.
 size_t workersFor(int jobs, const std::vector<std::string>& inPaths) {
   if (jobs <= 1) return 0;
   const size_t most = std::min(static_cast<size_t>(jobs), static_cast<size_t>(mostFilesAtOnce()));
-  if (inPaths.size() >= most) return most;
+  if (inPaths.size() >= std::min(most, kMostPartThreads)) return std::min(most, inPaths.size());
   for (const std::string& path : inPaths) {
     uint64_t size = 0;
-    if (fileSizeOf(path, size) && mayGoInParts(size)) return most;
+    if (fileSizeOf(path, size) && mayGoInParts(size)) return std::min(most, kMostPartThreads);
   }
   return inPaths.size();
 }

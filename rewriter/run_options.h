@@ -25,7 +25,7 @@ struct RunOptions {
   // A long section is recognised in parts of about this many bytes on the workers, each
   // part running to the end of the line it ends in; a section shorter than a few parts is
   // scanned in one piece.
-  size_t partSize = size_t{1} << 20;
+  size_t partSize = size_t{512} << 10;
 };
 
 // The options of the run, read-only to the scan: only changeRunOptions and readRunOptions

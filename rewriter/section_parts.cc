@@ -27,7 +27,7 @@ constexpr uint64_t kWarmUpParts = 4;
 constexpr uint64_t kFewestParts = 4;
 // The input of the parts handed out at once, whatever their count; and at most this many
 // parts per thread.
-constexpr uint64_t kPartInputAtOnce = uint64_t{4} << 20;
+constexpr uint64_t kPartInputAtOnce = uint64_t{2} << 20;
 constexpr size_t kPartsPerThread = 2;
 // Until the scan is in the section's body, it looks again after this many bytes.
 constexpr uint64_t kLookStep = uint64_t{16} << 10;

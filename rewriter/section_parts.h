@@ -33,6 +33,10 @@ class PartWorkers {
 // Whether an input of this size may have a section long enough to be recognised in parts.
 bool mayGoInParts(uint64_t inputSize);
 
+// The workers that take parts at most: the scan's thread, which enters each kept part into
+// the section, keeps no more busy, and each thread that takes parts keeps memory of its own.
+inline constexpr size_t kMostPartThreads = 4;
+
 // Recognises the part on the calling worker, unless the scan took it back meanwhile; false
 // when memory ran out (the part is then given back, to be recognised in turn).
 bool runPart(PartJob& job);
