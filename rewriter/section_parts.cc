@@ -113,8 +113,9 @@ void keepWrite(void* context, std::string_view bytes) {
 }
 
 // The worker's side: the part's bytes, with the warm-up's before them, read where they lie;
-// the warm-up from the snapshot (from its very state where it begins at the snapshot, else
-// from the body's), then the part from what the warm-up left.
+// the warm-up from the snapshot, at the snapshot's own place where that is near enough (its
+// state is then exact) or else at the first line start of the bytes before the part, then
+// the part from what the warm-up left.
 void recognisePart(PartJob& job) {
   const PartSnapshot& from = *job.from;
   const uint64_t warmUp = std::min(kWarmUpBytes, kWarmUpParts * runOptions.partSize);
@@ -449,6 +450,9 @@ LinesEnd SectionParts::arrive(ScanContext& ctx, LineReader& in, OutputStream& ou
     stopAtNextPart(in, at);
     return LinesEnd::Stop;
   }
+  // Settled while it is still handed out: should an interrupt end the wait, the part is
+  // waited for before the input is closed.
+  const bool settled = settle(*jobs_.front());
   const std::shared_ptr<PartJob> job = std::move(jobs_.front());
   jobs_.pop_front();
   // Its buffers go to a later part once it is done with.
@@ -457,7 +461,7 @@ LinesEnd SectionParts::arrive(ScanContext& ctx, LineReader& in, OutputStream& ou
     PartJob& job;
     ~KeepBuffers() { parts.keepBuffers(job); }
   } keepBuffers{*this, *job};
-  if (!settle(*job) || !startHolds(ctx, *job)) {
+  if (!settled || !startHolds(ctx, *job)) {
     // Recognised again by the scan, which stops at the next part.
     handOut(ctx, at);
     stopAtNextPart(in, at);
