@@ -55,12 +55,8 @@ void writeBoundRecord(ScanContext& ctx, std::string_view line, int32_t id, Outpu
 
 }  // namespace
 
-bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
-  const size_t idStart = mark + BranchMark.size();
-  if (idStart > line.size()) return false;
-  const std::string_view text = line.substr(idStart);
-  // A branch id is nearly always digits right behind the mark and a blank after them: the
-  // text read then ends at that blank, the first one. Up to nine digits need no clamping.
+bool readBranchIdByDigits(std::string_view text, int32_t& id) {
+  // Up to nine digits need no clamping.
   int32_t value = 0;
   size_t digits = 0;
   const size_t most = text.size() < 9 ? text.size() : 9;

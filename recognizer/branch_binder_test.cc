@@ -200,6 +200,15 @@ TEST(BranchBinder, BranchIds) {
   };
   const Case cases[] = {
       {"42 SUM=1@{", true, 42},
+      {"0 SUM=1@{", true, 0},
+      {"1234567 SUM", true, 1234567},   // the most digits read as one word with their blank
+      {"12345678 SUM", true, 12345678},
+      {"00000007 SUM", true, 7},
+      {"9876543 ", true, 9876543},
+      {"5/ SUM=1@{", true, 5},          // the bytes just below and above the digits
+      {"5: SUM=1@{", true, 5},
+      {"12\xe9 SUM=1@{", true, 12},     // a byte that is not ASCII
+      {"3\t SUM=1@{", true, 3},
       {"7 ", true, 7},
       {"123456789 x", true, 123456789},
       {"1234567890 x", true, 1234567890},
