@@ -288,6 +288,17 @@ void emptyList(ElementList& list) {
   emptyNames(list.names);
 }
 
+void handIndexOver(ElementList& from, ElementList& to) {
+  if (!to.items.empty() || !to.index.empty()) return;
+  to.index.swap(from.index);
+  std::fill(to.index.begin(), to.index.end(), 0);
+  from.indexedNames = 0;
+  from.indexedItems = 0;
+  from.indexKept = false;
+  from.wideSlots = false;
+  from.walkedLookups = 0;
+}
+
 void resetSectionCounts(ScanContext& ctx) {
   ctx.capsuleWritten = false;
   ctx.transitionCount = 0;

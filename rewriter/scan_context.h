@@ -178,6 +178,11 @@ const ListedElement* findElement(ElementList& list, std::string_view name);
 // Drops every element of a list, freeing them.
 void emptyList(ElementList& list);
 
+// Gives `to`, an empty list, the memory of the index of `from`, emptied: a list that is to
+// take the same names again (a section read a second time) then grows no index. `from` keeps
+// its elements, walked or indexed afresh if it is looked up again.
+void handIndexOver(ElementList& from, ElementList& to);
+
 // Sets the per-section counters and flags back to zero at the start of a section.
 void resetSectionCounts(ScanContext& ctx);
 

@@ -142,6 +142,32 @@ TEST(ElementList, FindsTheFirstElementOfEachName) {
   }
 }
 
+// A list read a second time takes the index memory of the first: it finds what the first
+// finds without growing the index, and the first, still looked up, finds its own elements.
+TEST(ElementList, IndexHandedOverToAListOfTheSameNames) {
+  ElementList first;
+  const auto name = [](int i) { return "S" + std::to_string(i % 700); };
+  for (int i = 0; i < 1000; ++i)
+    appendUnlessOtherKind(first, {i % 3 == 0 ? "state" : "exit", name(i), i});
+  const size_t slots = first.index.size();
+  ElementList second;
+  handIndexOver(first, second);
+  for (int i = 0; i < 1000; ++i)
+    appendUnlessOtherKind(second, {i % 3 == 0 ? "state" : "exit", name(i), i});
+  EXPECT_EQ(second.index.size(), slots);
+  ASSERT_EQ(second.items.size(), first.items.size());
+  for (int i = 0; i < 1000; i += 7) {
+    const ListedElement* inFirst = findElement(first, name(i));
+    const ListedElement* inSecond = findElement(second, name(i));
+    ASSERT_NE(inFirst, nullptr);
+    ASSERT_NE(inSecond, nullptr);
+    EXPECT_EQ(inFirst->branchId, inSecond->branchId);
+    EXPECT_EQ(inFirst->name(), name(i));
+  }
+  EXPECT_EQ(findElement(first, "S700"), nullptr);
+  EXPECT_EQ(findElement(second, "S700"), nullptr);
+}
+
 TEST(ElementList, EmptiedListFindsNothingAndIndexesAnew) {
   for (int size : {3, 5000}) {
     ElementList list;
