@@ -12,7 +12,8 @@
 
 namespace {
 
-// A list emptied after a large section gives its index back; a small one keeps it.
+// A list emptied after a large section gives its index back; a small one keeps it, and so does
+// an index handed over for a section read a second time, which holds no name yet.
 constexpr size_t kKeptIndexSlots = 1024;
 // Name blocks start small, so that a list of a few elements costs little, and grow to this.
 constexpr size_t kFirstNameBlock = 1024;
@@ -274,9 +275,9 @@ const ListedElement* findElement(ElementList& list, std::string_view name) {
 }
 
 void emptyList(ElementList& list) {
-  if (list.index.size() > kKeptIndexSlots)
+  if (list.index.size() > kKeptIndexSlots && list.indexedNames != 0)
     std::vector<uint32_t>().swap(list.index);
-  else
+  else if (list.indexedNames != 0)
     std::fill(list.index.begin(), list.index.end(), 0);
   list.indexedNames = 0;
   list.indexedItems = 0;

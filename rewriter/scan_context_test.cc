@@ -149,12 +149,13 @@ TEST(ElementList, IndexHandedOverToAListOfTheSameNames) {
   const auto name = [](int i) { return "S" + std::to_string(i % 700); };
   for (int i = 0; i < 1000; ++i)
     appendUnlessOtherKind(first, {i % 3 == 0 ? "state" : "exit", name(i), i});
-  const size_t slots = first.index.size();
+  const uint32_t* const slots = first.index.data();
   ElementList second;
   handIndexOver(first, second);
+  emptyList(second);  // as the section's scan starts
   for (int i = 0; i < 1000; ++i)
     appendUnlessOtherKind(second, {i % 3 == 0 ? "state" : "exit", name(i), i});
-  EXPECT_EQ(second.index.size(), slots);
+  EXPECT_EQ(second.index.data(), slots);  // the same memory: never grown
   ASSERT_EQ(second.items.size(), first.items.size());
   for (int i = 0; i < 1000; i += 7) {
     const ListedElement* inFirst = findElement(first, name(i));
