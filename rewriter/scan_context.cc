@@ -97,16 +97,17 @@ TARVEXCOV_NEVER_INLINE void addChunk(ListedElements& items) {
   items.chunks.push_back(std::move(chunk));
 }
 
-// Appends `element` at the tail, its name kept in the arena, `hash` as its tag.
-TARVEXCOV_ALWAYS_INLINE void pushElement(ElementList& list, const ModelElement& element,
+// Appends an element at the tail, its name kept in the arena, `hash` as its tag.
+TARVEXCOV_ALWAYS_INLINE void pushElement(ElementList& list, ElementKind kind,
+                                         std::string_view name, int32_t branchId,
                                          uint32_t hash) {
   ListedElements& items = list.items;
   if (items.count == items.chunks.size() << ListedElements::kChunkBits) addChunk(items);
   ListedElement& item = items[items.count];
-  item.nameBytes = storeName(list, element.name);
-  item.packed = static_cast<uint32_t>(element.name.size()) |
-                (static_cast<uint32_t>(element.kind) << 16) | (hash >> 19 << 19);
-  item.branchId = element.branchId;
+  item.nameBytes = storeName(list, name);
+  item.packed = static_cast<uint32_t>(name.size()) | (static_cast<uint32_t>(kind) << 16) |
+                (hash >> 19 << 19);
+  item.branchId = branchId;
   ++items.count;
 }
 
@@ -241,10 +242,15 @@ ModelElement::ModelElement(std::string_view k, std::string n, int32_t id)
     if (kindName(each) == k) kind = each;
 }
 
-void appendElement(ElementList& list, const ModelElement& element) {
+void appendElement(ElementList& list, ElementKind kind, std::string_view name,
+                   int32_t branchId) {
   // Hashed only once indexed: most lists appended to this way are never looked up.
-  pushElement(list, element, 0);
+  pushElement(list, kind, name, branchId, 0);
   if (list.indexKept) keepIndex(list);
+}
+
+void appendElement(ElementList& list, const ModelElement& element) {
+  appendElement(list, element.kind, element.name, element.branchId);
 }
 
 bool appendUnlessOtherKind(ElementList& list, const ModelElement& element) {
@@ -254,7 +260,7 @@ bool appendUnlessOtherKind(ElementList& list, const ModelElement& element) {
   uint32_t& slot = slotFor(list, element.name, hash);
   if (slot != 0 && list.items[(slot & positionBits(list)) - 1].kind() != element.kind)
     return false;
-  pushElement(list, element, hash);
+  pushElement(list, element.kind, element.name, element.branchId, hash);
   if (slot == 0) {
     slot = makeSlot(list, list.items.size(), hash);
     ++list.indexedNames;

@@ -167,6 +167,9 @@ enum PendingKind : int32_t { PendingTransition = 0, PendingChoicePoint = 1, Pend
 
 // Appends an element at the tail of a list.
 void appendElement(ElementList& list, const ModelElement& element);
+// The same for an element given by its kind, name and branch id, with no ModelElement (and no
+// copy of the name) made for it.
+void appendElement(ElementList& list, ElementKind kind, std::string_view name, int32_t branchId);
 
 // Appends a copy of `element` unless the first element of its name is of another kind;
 // true when it did. One look-up of the name, where findElement and appendElement take two.

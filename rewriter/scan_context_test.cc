@@ -85,7 +85,10 @@ TEST(ElementList, MatchesANaiveList) {
         ASSERT_EQ(appendUnlessOtherKind(list, element), listable) << "step " << step;
         if (listable) naive.items.push_back(element);
       } else {
-        appendElement(list, element);
+        if (step % 2 == 0)
+          appendElement(list, element);
+        else  // by its parts, with no ModelElement
+          appendElement(list, element.kind, element.name, element.branchId);
         naive.items.push_back(element);
       }
     }
