@@ -269,7 +269,7 @@ void commit(ScanContext& ctx, PartJob& job, OutputStream& out) {
     each.branchId = element.branchId;
     return each;
   };
-  const std::deque<ListedElement>& listed = part.stateList.items;
+  const ListedElements& listed = part.stateList.items;
   const std::vector<PassedOverState>& passedOver = job.notes.statesPassedOver;
   size_t next = 0;
   for (size_t i = job.assumedListed ? 1 : 0; i <= listed.size(); ++i) {
@@ -279,7 +279,7 @@ void commit(ScanContext& ctx, PartJob& job, OutputStream& out) {
     appendUnlessOtherKind(ctx.stateList, refill(listed[i]));
   }
   for (const ListedElement& element : part.transitionList.items)
-    appendElement(ctx.transitionList, refill(element));
+    appendElement(ctx.transitionList, element.kind(), element.name(), element.branchId);
   for (const std::string& notice : job.notes.notices) {
     if (ctx.messages != nullptr)
       ctx.messages->printRaw(notice);
