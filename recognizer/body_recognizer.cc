@@ -163,10 +163,14 @@ void bindPendingElements(ScanContext& ctx, std::string_view line, size_t mark,
     // the records written below.
     const bool listed = appendUnlessOtherKind(ctx.stateList, pending);
     if (!listed && ctx.partNotes != nullptr)
-      ctx.partNotes->statesPassedOver.push_back({ctx.stateList.items.size(), pending});
+      ctx.partNotes->statesPassedOver.push_back(
+          {ctx.stateList.items.size(), out.handedOver, pending});
     if (listed && ctx.inlineStateCount != 0) {
+      const uint64_t recordFrom = out.handedOver;
       writeRecord<StateRecord>(out, pending.name, id, pending.name);
       ++ctx.inlineStateCount;
+      if (ctx.partNotes != nullptr)
+        ctx.partNotes->stateRecords.push_back({recordFrom, out.handedOver});
     }
   }
   if (ctx.pendingExitFlag && ctx.pendingElement) {

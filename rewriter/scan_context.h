@@ -49,16 +49,23 @@ struct ModelElement {
 // What the scan of a section part notes for the part's commit (rewriter/section_parts.h):
 // the console lines it would have printed, to be printed then; the chain names it did not
 // find in its own list, which the section's list must not hold either for the part to be
-// kept; and the states its list passed over, each after as many elements of the list, which
-// the section's list is asked to take again in their place.
+// kept; the states its list passed over, each after as many elements of the list and bytes
+// of the part's output, which the section's list is asked to take again in their place; and
+// where in the part's output the STATE record of each state its list took lies, written
+// inline.
 struct PassedOverState {
   size_t listedBefore;
+  uint64_t writtenBefore;
   ModelElement element;
+};
+struct StateRecordBytes {
+  uint64_t from, to;
 };
 struct PartNotes {
   std::vector<std::string> notices;
   std::vector<std::string> chainNames;
   std::vector<PassedOverState> statesPassedOver;
+  std::vector<StateRecordBytes> stateRecords;
 };
 
 // An element as a list holds it: 16 bytes, its name in the list's arena. A name is part of

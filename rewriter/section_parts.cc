@@ -13,6 +13,7 @@
 #include "output/message_output.h"
 #include "output/message_queue.h"
 #include "platform/platform.h"
+#include "rewriter/record_templates.h"
 #include "rewriter/run_options.h"
 
 namespace {
@@ -215,52 +216,60 @@ bool startHolds(ScanContext& ctx, const PartJob& job) {
       (!part.stateList.items.empty() || part.inlineStateCount != 0))
     return false;
   if (!assumedStartHolds(part, job.assumed, ctx)) return false;
-  // The part looked names up in its own lists only. The section's state list takes the
-  // part's states again at the commit, as it would have taken them, so that what matters is
-  // only where the part wrote a record for each state its list took: there, the section's
-  // first element of the name, if it has one, must be of the kind of the part's (all of the
-  // part's elements of one name are of the kind of its first). A chain the part did not
-  // find must not be in the section's list either.
+  // The part looked names up in its own lists only: the section's list takes its states
+  // again at the commit, as it would have taken them, but a chain the part did not find must
+  // not be in the section's list either.
   const size_t standIns = job.assumedListed ? 1 : 0;
-  for (size_t i = standIns; job.assumedCounted && i < part.stateList.items.size(); ++i) {
-    const ListedElement& element = part.stateList.items[i];
-    const ListedElement* first = findElement(ctx.stateList, element.name());
-    if (first != nullptr && first->kind() != element.kind()) return false;
-  }
+  if (job.assumedCounted && job.notes.stateRecords.size() + standIns != part.stateList.items.size())
+    return false;
   for (const std::string& name : job.notes.chainNames)
     if (findElement(ctx.transitionList, name) != nullptr) return false;
   return true;
 }
 
-// What a kept part gives enters the section: its writes one by one, as the scan made them
-// (so that the stream hands its bytes on where it would have), then its counts, elements,
-// console lines and the state it leaves.
-void commit(ScanContext& ctx, PartJob& job, OutputStream& out) {
-  // Writes that fit in the stream's buffer together are copied there together, as they would
-  // be one by one; the write that does not fit hands the buffer on, as it would have.
-  const std::vector<uint32_t>& writes = job.writes;
-  size_t at = 0;
-  for (size_t i = 0; i < writes.size() && !out.failed;) {
-    const size_t room = out.capacity - out.used;
-    size_t together = 0;
-    for (; i < writes.size() && together + writes[i] <= room; ++i) together += writes[i];
-    writeBytes(out, std::string_view(job.bytes.data() + at, together));
-    at += together;
-    if (i == writes.size()) break;
-    writeBytes(out, std::string_view(job.bytes.data() + at, writes[i]));
-    at += writes[i++];
+// The part's writes replayed into the section's stream, from where the last replay ended up
+// to a byte of the part's output where a write begins: writes that fit in the stream's buffer
+// together are copied there together, as they would be one by one; the write that does not
+// fit hands the buffer on, as it would have.
+struct Replay {
+  const PartJob& job;
+  OutputStream& out;
+  size_t write = 0;   // the next write
+  uint64_t at = 0;    // where it begins in the part's output
+  void to(uint64_t until) {
+    const std::vector<uint32_t>& writes = job.writes;
+    while (write < writes.size() && at < until) {
+      if (out.failed) return skip(until);
+      const size_t room = out.capacity - out.used;
+      size_t together = 0;
+      size_t next = write;
+      for (; next < writes.size() && at + together + writes[next] <= until &&
+             together + writes[next] <= room;
+           ++next)
+        together += writes[next];
+      if (together == 0) together = writes[next++];
+      writeBytes(out, std::string_view(job.bytes.data() + at, together));
+      at += together;
+      write = next;
+    }
   }
+  // The writes up to `until` are not the section's.
+  void skip(uint64_t until) {
+    while (write < job.writes.size() && at < until) at += job.writes[write++];
+  }
+};
+
+// What a kept part gives enters the section: its writes as the scan made them (so that the
+// stream hands its bytes on where it would have), its counts, elements, console lines and the
+// state it leaves. Every state it asked its list to take, taken or passed over, the section's
+// list is asked to take in its place; where STATE records are written inline, the record
+// follows the section's answer: the part's written where the section's list takes the state
+// too, left out where it does not, and written where only the section's takes it.
+void commit(ScanContext& ctx, PartJob& job, OutputStream& out) {
   ScanContext& part = job.scan;
-  ctx.transitionCount += part.transitionCount;
-  ctx.choicePointCount += part.choicePointCount;
-  ctx.stateCount += part.stateCount;
-  ctx.guardCount += part.guardCount;
-  ctx.operationCount += part.operationCount;
-  ctx.entryActionCount += part.entryActionCount;
-  ctx.exitActionCount += part.exitActionCount;
-  ctx.inlineStateCount += part.inlineStateCount - (job.assumedCounted ? 1 : 0);
-  // Every state the part asked its list to take, in order: those it took and those it passed
-  // over.
+  const bool inlineRecords = job.assumedCounted;
+  Replay replay{job, out};
+  if (!inlineRecords) replay.to(job.bytes.size());
   // One element refilled for each, its name's memory kept.
   ModelElement each;
   const auto refill = [&each](const ListedElement& element) -> const ModelElement& {
@@ -271,13 +280,44 @@ void commit(ScanContext& ctx, PartJob& job, OutputStream& out) {
   };
   const ListedElements& listed = part.stateList.items;
   const std::vector<PassedOverState>& passedOver = job.notes.statesPassedOver;
+  const std::vector<StateRecordBytes>& records = job.notes.stateRecords;
+  const size_t first = job.assumedListed ? 1 : 0;
   size_t next = 0;
-  for (size_t i = job.assumedListed ? 1 : 0; i <= listed.size(); ++i) {
-    for (; next < passedOver.size() && passedOver[next].listedBefore == i; ++next)
-      appendUnlessOtherKind(ctx.stateList, passedOver[next].element);
+  for (size_t i = first; i <= listed.size(); ++i) {
+    for (; next < passedOver.size() && passedOver[next].listedBefore == i; ++next) {
+      const PassedOverState& over = passedOver[next];
+      if (inlineRecords) replay.to(over.writtenBefore);
+      if (appendUnlessOtherKind(ctx.stateList, over.element) && inlineRecords) {
+        writeRecord<StateRecord>(out, over.element.name, over.element.branchId,
+                                 over.element.name);
+        ++ctx.inlineStateCount;
+      }
+    }
     if (i == listed.size()) break;
-    appendUnlessOtherKind(ctx.stateList, refill(listed[i]));
+    if (!inlineRecords) {
+      appendUnlessOtherKind(ctx.stateList, refill(listed[i]));
+      continue;
+    }
+    const StateRecordBytes& record = records[i - first];
+    replay.to(record.from);
+    if (appendUnlessOtherKind(ctx.stateList, refill(listed[i]))) {
+      replay.to(record.to);
+      ++ctx.inlineStateCount;
+    } else {
+      replay.skip(record.to);
+    }
   }
+  replay.to(job.bytes.size());
+  ctx.transitionCount += part.transitionCount;
+  ctx.choicePointCount += part.choicePointCount;
+  ctx.stateCount += part.stateCount;
+  ctx.guardCount += part.guardCount;
+  ctx.operationCount += part.operationCount;
+  ctx.entryActionCount += part.entryActionCount;
+  ctx.exitActionCount += part.exitActionCount;
+  // The inline count the part started from, and its records, are counted above.
+  if (inlineRecords) ctx.inlineStateCount += part.inlineStateCount - 1 - records.size();
+  else ctx.inlineStateCount += part.inlineStateCount;
   for (const ListedElement& element : part.transitionList.items)
     appendElement(ctx.transitionList, element.kind(), element.name(), element.branchId);
   for (const std::string& notice : job.notes.notices) {
