@@ -86,6 +86,8 @@ bool openWorkingFile(FileOutput& output) {
   work.failed = false;
   work.error = work.file == nullptr ? errno : 0;
   useOwnBuffer(work, output.memory.placing.get(), OutputMemory::kPlacingBufferSize);
+  // Big sections are appended behind the scan.
+  work.mayWriteBehind = true;
   return work.file != nullptr;
 }
 
@@ -139,9 +141,11 @@ void appendToWorkingFile(FileOutput& output, SectionResult result) {
     return;
   }
   appendSection(output, statesAllInline(output.scan), output.work);
-  if (output.work.failed)
+  // What was written behind the scan is waited for here, so that a failure of it is the
+  // section's, reported before anything more is printed.
+  if (!drainOutput(output.work))
     reportPlacementFailure(output, output.workPath, output.work.error);
-  else if (result == SectionResult::NextSection && drainOutput(output.work))
+  else if (result == SectionResult::NextSection)
     startWriteback(output.work.file);
   discardSection(output);
 }
@@ -209,9 +213,13 @@ bool writeStraightOn(ForwardedSection& f) {
   section.file = f.to->file;
   section.watchOnly = false;
   section.watch = followDirectBytes;
-  // Its first full buffers are written by the scan's thread, the rest behind the scan, as a
-  // section's temporary file is.
-  section.fullBuffers = 0;
+  // The first reading told how much is left: as many bytes as would have a section's
+  // temporary file written behind are written behind at once, fewer by the scan's thread.
+  const uint64_t left = f.output->pieces.written - f.forwarded;
+  section.fullBuffers =
+      left >= uint64_t{kFullBuffersBeforeWritingBehind} * section.capacity
+          ? kFullBuffersBeforeWritingBehind
+          : 0;
   return true;
 }
 
@@ -292,6 +300,9 @@ bool readAgainIntoTemporary(FileOutput& output, SectionResult result) {
   OutputStream out;
   out.file = output.section.stream.file;
   useOwnBuffer(out, output.memory.placing.get(), OutputMemory::kPlacingBufferSize);
+  // The records the first reading learned, and the bytes before them, are written behind
+  // the second reading.
+  out.mayWriteBehind = true;
   // The section's bytes written there before they were let go are written over: the second
   // reading writes them again, and more.
   if (fseeko(out.file, 0, SEEK_SET) != 0) {
@@ -300,7 +311,10 @@ bool readAgainIntoTemporary(FileOutput& output, SectionResult result) {
     return true;
   }
   if (!readSectionAgain(output, result, out)) {
+    // The writes behind `out` end before the file they write to is closed.
+    stopWritingBehind(out);
     discardSection(output);
+    rethrowWhatWritingBehindThrew(out);
     return false;
   }
   if (!flushOutput(out)) {
@@ -321,9 +335,9 @@ bool readAgainIntoWorkingFile(FileOutput& output, SectionResult result) {
     return true;
   }
   const bool same = readSectionAgain(output, result, output.work);
-  if (same && output.work.failed)
+  if (same && !drainOutput(output.work))
     reportPlacementFailure(output, output.workPath, output.work.error);
-  else if (same && result == SectionResult::NextSection && drainOutput(output.work))
+  else if (same && result == SectionResult::NextSection)
     startWriteback(output.work.file);
   discardSection(output);
   return same;
