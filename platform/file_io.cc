@@ -68,7 +68,13 @@ void handOverFullBuffer(OutputStream& out) {
     out.used = 0;
     return;
   }
-  if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(out.buffer, out.used));
+  if (out.watch != nullptr) {
+    out.handingBehind = true;
+    out.watch(out.watchContext, std::string_view(out.buffer, out.used));
+    out.handingBehind = false;
+  }
+  const bool writeback = out.writebackBehind;
+  out.writebackBehind = false;
   if (out.watchOnly) {
     // The watch let the stream's bytes go from these on: what is queued is written, and the
     // stream writes no more.
@@ -77,10 +83,11 @@ void handOverFullBuffer(OutputStream& out) {
     out.behind->settle();
     noteWritingBehind(out);
     stopWritingBehind(out);
+    if (writeback) startWriteback(out.file);
     return;
   }
-  const WriteBehind::Buffer next =
-      out.behind->handOver(WriteBehind::Buffer{out.buffer, out.capacity}, out.used);
+  const WriteBehind::Buffer next = out.behind->handOver(
+      WriteBehind::Buffer{out.buffer, out.capacity}, out.used, writeback);
   out.handedOver += out.used;
   out.buffer = next.data;
   out.capacity = next.size;
@@ -112,8 +119,17 @@ void stopWritingBehind(OutputStream& out) {
   out.capacity = own.size;
 }
 
+void startWritebackOf(OutputStream& out) {
+  if (out.handingBehind)
+    out.writebackBehind = true;
+  else
+    startWriteback(out.file);
+}
+
 void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
   out.behind.reset();
+  out.handingBehind = false;
+  out.writebackBehind = false;
   out.thrown = nullptr;
   out.buffer = buffer;
   out.capacity = capacity;

@@ -61,11 +61,10 @@ void followTemporaryBytes(void* context, std::string_view bytes) {
   if (output.pieces.written - output.writebackFrom < kWritebackStep) return;
   output.writebackFrom = output.pieces.written;
   if (!mayMoveTemporary(output)) return;
-  FILE* file = output.section.stream.file;
-  startWriteback(file);
+  startWritebackOf(temp);
   if (output.pieces.written - output.syncedFrom < kSyncBehindStep) return;
   output.syncedFrom = output.pieces.written;
-  syncBehind(file);
+  syncBehind(temp.file);
 }
 
 // The new output cannot be placed: message 13, and beside it the call's path and reason.
@@ -188,20 +187,21 @@ void writeRecordsOfPiece(ForwardedSection& f) {
   ++f.recordsWritten;
 }
 
-void countForwarded(ForwardedSection& f, size_t bytes, FILE* file) {
+// Counts the bytes `out` writes on to the output.
+void countForwarded(ForwardedSection& f, size_t bytes, OutputStream& out) {
   f.forwarded += bytes;
   if (f.forwarded - f.writebackFrom < kWritebackStep) return;
   f.writebackFrom = f.forwarded;
-  startWriteback(file);
+  startWritebackOf(out);
   if (f.forwarded - f.syncedFrom < kSyncBehindStep) return;
   f.syncedFrom = f.forwarded;
-  syncBehind(file);
+  syncBehind(out.file);
 }
 
 // The section's stream writing straight to the output: only counted here.
 void followDirectBytes(void* context, std::string_view bytes) {
   ForwardedSection& f = *static_cast<ForwardedSection*>(context);
-  countForwarded(f, bytes.size(), f.to->file);
+  countForwarded(f, bytes.size(), f.output->section.stream);
 }
 
 // Every record is written: what `to` holds goes first, then the section's stream writes the
@@ -237,7 +237,7 @@ void forwardSectionBytes(void* context, std::string_view bytes) {
     writeRecordsOfPiece(f);
   }
   writeLarge(*f.to, bytes);
-  countForwarded(f, bytes.size(), f.to->file);
+  countForwarded(f, bytes.size(), *f.to);
 }
 
 // Reads the section again and writes it to `to`, its records in place; false when the input
