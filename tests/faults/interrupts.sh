@@ -162,23 +162,34 @@ fi
 # its writing to the disk started, by a thread of its own, which keeps signals away; so the
 # signal is sent to the process, which the scan's thread takes, as that thread asks for the
 # fifth time for the section's writing to the disk (sync_file_range), about 13 MB into a
-# section of over 100 MB.
-for mode in inline deferred; do
-  begin_case "sigTERM-in-a-big-$mode-section"
+# section of over 100 MB. A second signal with it (SIGINT and SIGTERM at once) ends the run
+# at once, whatever that thread still writes, and removes the temporary file by its name.
+for signals in TERM "INT TERM"; do for mode in inline deferred; do
+  if [ "$signals" = TERM ]; then
+    begin_case "sigTERM-in-a-big-$mode-section"
+  else
+    begin_case "second-signal-in-a-big-$mode-section"
+  fi
   shim_for signal_moments || continue
   mkdir in out
   big_section_input "$mode" 2000000 > in/Big.fdc
   previous_text Big.fdc > out/Big.fdc
   cp out/Big.fdc previous && cp in/Big.fdc input
-  TVX_SIGNALS_AT_WRITEBACK="5 $(kill -l TERM)" run_tool_preloaded in out "$version"
-  expect_status 143
+  numbers=""
+  for signal in $signals; do numbers+=" $(kill -l "$signal")"; done
+  TVX_SIGNALS_AT_WRITEBACK="5$numbers" run_tool_preloaded in out "$version"
+  if [ "$signals" = TERM ]; then
+    expect_status 143
+  else
+    case $status in 130 | 143) ;; *) fail "exit status $status, expected 130 or 143" ;; esac
+  fi
   expect_no_working_files in out
   cmp -s out/Big.fdc previous || fail "the previous output changed"
   [ -e in/tvxcovstat.cov ] && fail "a report was placed"
   [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
   cmp -s in/Big.fdc input || fail "the input changed"
   [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
-done
+done; done
 
 # Interrupted while it waits for a folder that another run holds: it ends at once, with the
 # header messages only, and leaves no report working file.

@@ -307,4 +307,27 @@ else
   echo "note: a process limit needs root to try as another user; skipped"
 fi
 
+# The same limit on a file of two big sections whose STATE records are deferred, each read
+# twice and appended to the working file: with no thread to write behind the scan, the scan
+# writes the sections and their records itself, the same bytes with the same messages.
+begin_case no-thread-for-writing-behind
+if sanitized; then
+  echo "note: the tool is built with a sanitizer; skipped"
+elif [ "$(id -u)" = 0 ] && command -v prlimit > /dev/null; then
+  mkdir in out alone alone/in alone/out
+  { big_section_input deferred 400000; big_section_input deferred 400000; } > in/Big.fdc
+  cp in/Big.fdc alone/in/
+  (cd alone && "$tool" in out "$version" > stdout)
+  give_to_unprivileged
+  HOME=$PWD "${unprivileged[@]}" prlimit --nproc=1 "$tool" in out "$version" > stdout 2> stderr
+  status=$?
+  cp alone/stdout expected
+  expect_status 1
+  expect_stdout
+  cmp -s alone/out/Big.fdc out/Big.fdc || fail "out/Big.fdc is not what a run with threads writes"
+  expect_no_working_files in out
+else
+  echo "note: a process limit needs root to try as another user; skipped"
+fi
+
 finish
