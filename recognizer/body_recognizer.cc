@@ -81,7 +81,7 @@ bool startTransition(ScanContext& ctx, std::string_view& line, const QuotedTagPl
     ++ctx.choicePointCount;
   }
   ctx.state = ScanState::BranchWait;
-  appendElement(ctx.transitionList, ModelElement{ElementKind::None, std::string(name), 0});
+  appendElement(ctx.transitionList, ElementKind::None, name, 0);
   return true;
 }
 
