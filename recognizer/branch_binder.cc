@@ -1,6 +1,7 @@
 // Branch binder: record head, link clause or jump record, then the branch's code.
 #include "recognizer/branch_binder.h"
 
+#include "recognizer/code_runs.h"
 #include "rewriter/decimal_text.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
@@ -108,8 +109,7 @@ void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
 }
 
 RunOutcome bindBranchRun(ScanContext& ctx, LineReader& in, OutputStream& out) {
-  const PlainRun run = readPlainRun<BranchKeys>(in);
-  if (run.lines.empty()) return RunOutcome{false, run.keyNext};
-  if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, run.lines);
-  return RunOutcome{true, run.keyNext};
+  return takeCodeRun<BranchKeys>(
+      ctx, in, out,
+      [](const ScanContext& c) { return !c.pendingName.empty() && c.branchBound; }, bindBranch);
 }
