@@ -276,15 +276,33 @@ PlainRun readBodyRun(LineReader& in) {
   return run;
 }
 
-RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream&) {
-  // The line after an operation marker is looked at for its node word: it goes alone.
-  const bool operationPending = ctx.pendingOperationFlag;
-  if (operationPending && ctx.operationMarkerSeen) return RunOutcome{};
-  // The flags are read in the order anyElementPending reads them, each once.
-  const bool keyed = !ctx.capsuleWritten || ctx.pendingStateFlag || ctx.pendingExitFlag ||
-                     ctx.pendingEntryFlag || operationPending;
-  const PlainRun run = keyed ? readBodyRun<BodyKeys>(in) : readBodyRun<QuietBodyKeys>(in);
-  if (run.lines.empty()) return RunOutcome{false, run.keyNext};
-  ctx.heldLine = lastLineOf(run.lines);
-  return RunOutcome{true, run.keyNext};
+RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream& out) {
+  bool took = false;
+  for (;;) {
+    // The line after an operation marker is looked at for its node word: it goes alone.
+    const bool operationPending = ctx.pendingOperationFlag;
+    if (operationPending && ctx.operationMarkerSeen) return RunOutcome{took, false};
+    // The flags are read in the order anyElementPending reads them, each once.
+    const bool keyed = !ctx.capsuleWritten || ctx.pendingStateFlag || ctx.pendingExitFlag ||
+                       ctx.pendingEntryFlag || operationPending;
+    const PlainRun run = keyed ? readBodyRun<BodyKeys>(in) : readBodyRun<QuietBodyKeys>(in);
+    if (!run.lines.empty()) {
+      ctx.heldLine = lastLineOf(run.lines);
+      took = true;
+    }
+    if (!run.keyNext) return RunOutcome{took, false};
+    // The line with the key goes straight to the line handler while the scan stays in the
+    // body; a line that may start the next section, or that is not whole here, is left to
+    // the section loop.
+    const char* const start = in.buffer.get() + in.pos;
+    const size_t left = in.end - in.pos;
+    const size_t window = left < kMaxLinePiece ? left : kMaxLinePiece;
+    const size_t lineFeed = lineFeedOffset(start, window);
+    std::string_view line(start, lineFeed + 1);
+    if (lineFeed == window || startsWith(line, SectionHeaderStart)) return RunOutcome{took, true};
+    in.pos += line.size();
+    took = true;
+    recognizeBodyLineFast(ctx, line, out);
+    if (ctx.state != ScanState::Body) return RunOutcome{true, false};
+  }
 }
