@@ -29,14 +29,14 @@ RunOutcome takeCodeRun(ScanContext& ctx, LineReader& in, OutputStream& out,
   size_t from = 0;  // the bytes before it are taken
   bool keyNext = false;
   for (;;) {
-    const size_t key = from + Keys::offset(start + from, window - from);
-    const size_t feed = from + lastByteOffset(start + from, key - from, '\n');
-    const size_t lineStart = feed == key ? from : feed + 1;
+    const KeyAndLine found = Keys::keyAndLine(start + from, window - from);
+    const size_t key = from + found.key;
+    const size_t lineStart = found.feedBefore == found.key ? from : from + found.feedBefore + 1;
+    const size_t lineEnd = from + found.feedAfter;
     if (lineStart != from && writesCode(ctx))
       writeBytes(out, std::string_view(start + from, lineStart - from));
     from = lineStart;
     if (key == window) break;
-    const size_t lineEnd = key + lineFeedOffset(start + key, window - key);
     if (lineEnd == window) {
       keyNext = true;
       break;
