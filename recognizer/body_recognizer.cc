@@ -188,22 +188,27 @@ void bindPendingElements(ScanContext& ctx, std::string_view line, size_t mark,
 // by `findTags`.
 template <QuotedTagPlaces (*findTags)(std::string_view)>
 void recognizeMarkedLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
-  const size_t modelMarker = findMarker(line, ModelMarkerKeyed);
+  // The lane is looked at once for the line's marker searches.
+  const bool plain = plainMarkerSearch();
+  const auto find = [plain, &line](const Marker& marker) {
+    return plain ? line.find(marker.text) : vectorFindMarker(line, marker);
+  };
+  const size_t modelMarker = find(ModelMarkerKeyed);
   QuotedTagPlaces tags;
   if (modelMarker != std::string_view::npos) tags = findTags(line);
   if (isTransitionMarkerLine(ctx, tags, modelMarker)) {
     if (startTransition(ctx, line, tags, out)) return;
   } else if (isElementMarkerLine(ctx, tags, modelMarker)) {
     startPendingElement(ctx, line, tags, out);
-  } else if (holds(line, InlineChainsKeyed)) {
+  } else if (find(InlineChainsKeyed) != std::string_view::npos) {
     ctx.pendingStateFlag = ctx.pendingOperationFlag = false;
     ctx.pendingExitFlag = ctx.pendingEntryFlag = false;
     ctx.state = ScanState::InlineChain;
     ensureCapsuleRecord(ctx, out);
     return;
-  } else if (size_t mark = findMarker(line, BranchMarkKeyed); mark != std::string_view::npos) {
+  } else if (size_t mark = find(BranchMarkKeyed); mark != std::string_view::npos) {
     bindPendingElements(ctx, line, mark, out);
-  } else if (ctx.stateList.items.empty() && holds(line, BehaviorNodeKeyed)) {
+  } else if (ctx.stateList.items.empty() && find(BehaviorNodeKeyed) != std::string_view::npos) {
     ++ctx.inlineStateCount;
   }
   ctx.heldLine = line;
