@@ -245,9 +245,10 @@ void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream&) 
 // The body's look-ahead: readPlainRun's run of whole lines without a key, which also takes a
 // line whose one key byte is the inline-chains key and that holds no inline-chains start:
 // code such as "if (count_ > countLimit_)", which the line handler would only hold. The
-// search for the next key byte, made anyway, tells whether the line holds another.
+// search for the next key byte, made anyway, tells whether the line holds another. Inline:
+// holdBodyRun takes it before each line of the body that holds a key.
 template <typename Keys>
-PlainRun readBodyRun(LineReader& in) {
+TARVEXCOV_ALWAYS_INLINE PlainRun readBodyRun(LineReader& in) {
   constexpr Marker chains = InlineChainsKeyed;
   const char* start = in.buffer.get() + in.pos;
   const size_t left = in.end - in.pos;
