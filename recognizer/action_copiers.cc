@@ -5,6 +5,7 @@
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
 #include "rewriter/scan_context.h"
+#include "vectors/compiler.h"
 
 namespace {
 
@@ -22,8 +23,9 @@ void writeWithBlankedMarker(std::string_view line, size_t marker, OutputStream& 
   writeBytes(out, line.substr(marker + kBlanks.size()));
 }
 
-void copyActionLine(ScanContext& ctx, std::string_view& line, OutputStream& out,
-                    bool blankModelMarker) {
+// Inline: copyActionRun takes it for each line with a trigger byte among the code.
+TARVEXCOV_ALWAYS_INLINE void copyActionLine(ScanContext& ctx, std::string_view& line,
+                                            OutputStream& out, bool blankModelMarker) {
   if (!isUserCodeMarkerLine(line)) {
     size_t marker = std::string_view::npos;
     if (blankModelMarker) {
