@@ -7,6 +7,7 @@
 #include "rewriter/markers.h"
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
+#include "vectors/compiler.h"
 
 namespace {
 
@@ -88,7 +89,12 @@ void bindQuietLine(ScanContext& ctx, std::string_view& line, OutputStream& out) 
   if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, line);
 }
 
-void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+namespace {
+
+// bindBranch's work. Inline: bindBranchRun takes it for each line with a trigger byte among
+// the branch's code.
+TARVEXCOV_ALWAYS_INLINE void bindBranchLine(ScanContext& ctx, std::string_view& line,
+                                            OutputStream& out) {
   // An element without a name binds and writes nothing, but its node still ends.
   if (!ctx.pendingName.empty()) {
     if (!ctx.branchBound) {
@@ -108,8 +114,15 @@ void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   }
 }
 
+}  // namespace
+
+void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  bindBranchLine(ctx, line, out);
+}
+
 RunOutcome bindBranchRun(ScanContext& ctx, LineReader& in, OutputStream& out) {
   return takeCodeRun<BranchKeys>(
       ctx, in, out,
-      [](const ScanContext& c) { return !c.pendingName.empty() && c.branchBound; }, bindBranch);
+      [](const ScanContext& c) { return !c.pendingName.empty() && c.branchBound; },
+      [](ScanContext& c, std::string_view& line, OutputStream& o) { bindBranchLine(c, line, o); });
 }

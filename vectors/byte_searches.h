@@ -4,8 +4,8 @@
 // A search within a line, mostly a few dozen bytes, is made inline in the build's line
 // blocks (16 bytes: SSE2 on x86-64, NEON on arm64), one a step; only its part past 64 bytes
 // goes to the lane's row, which takes the lane's widest blocks. The key search over a run of
-// lines goes to the row from 64 bytes on, past a first line block looked at inline. Under VectorWidth::Scalar every search is the
-// row's, byte by byte (the marker searches: by find).
+// lines goes to the row from 64 bytes on, past a first line block looked at inline. Under
+// VectorWidth::Scalar every search is the row's, byte by byte (the marker searches: by find).
 #pragma once
 
 #include <cstddef>
