@@ -185,9 +185,10 @@ void bindPendingElements(ScanContext& ctx, std::string_view line, size_t mark,
 }
 
 // The markers of a body line, looked for in turn; the tags behind a model marker are found
-// by `findTags`.
+// by `findTags`. Inline, as the body's line handlers are.
 template <QuotedTagPlaces (*findTags)(std::string_view)>
-void recognizeMarkedLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+TARVEXCOV_ALWAYS_INLINE void recognizeMarkedLine(ScanContext& ctx, std::string_view& line,
+                                                 OutputStream& out) {
   // The lane is looked at once for the line's marker searches.
   const bool plain = plainMarkerSearch();
   const auto find = [plain, &line](const Marker& marker) {
@@ -225,6 +226,15 @@ TARVEXCOV_ALWAYS_INLINE void noteBodyLineStart(ScanContext& ctx, std::string_vie
   }
 }
 
+// recognizeBodyLineFast's work. Inline: holdBodyRun takes it for each line with a trigger
+// byte among the body's code.
+TARVEXCOV_ALWAYS_INLINE void recognizeBodyLineFastInline(ScanContext& ctx,
+                                                         std::string_view& line,
+                                                         OutputStream& out) {
+  noteBodyLineStart(ctx, line);
+  recognizeMarkedLine<scanQuotedTags>(ctx, line, out);
+}
+
 }  // namespace
 
 void recognizeBodyLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
@@ -233,8 +243,7 @@ void recognizeBodyLine(ScanContext& ctx, std::string_view& line, OutputStream& o
 }
 
 void recognizeBodyLineFast(ScanContext& ctx, std::string_view& line, OutputStream& out) {
-  noteBodyLineStart(ctx, line);
-  recognizeMarkedLine<scanQuotedTags>(ctx, line, out);
+  recognizeBodyLineFastInline(ctx, line, out);
 }
 
 void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream&) {
@@ -308,7 +317,7 @@ RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream& out) {
     if (lineFeed == window || startsWith(line, SectionHeaderStart)) return RunOutcome{took, true};
     in.pos += line.size();
     took = true;
-    recognizeBodyLineFast(ctx, line, out);
+    recognizeBodyLineFastInline(ctx, line, out);
     if (ctx.state != ScanState::Body) return RunOutcome{true, false};
   }
 }
