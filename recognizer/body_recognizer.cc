@@ -54,9 +54,10 @@ void ensureCapsuleRecord(ScanContext& ctx, OutputStream& out,
 }
 
 // Transition, choice point or guard: named, counted, listed, and handed to the binder.
-// Returns false when the name has no closing apostrophe and the line is to be kept.
-bool startTransition(ScanContext& ctx, std::string_view& line, const QuotedTagPlaces& tags,
-                     OutputStream& out) {
+// Returns false when the name has no closing apostrophe and the line is to be kept. Inline,
+// as the line handler that takes each marker line is.
+TARVEXCOV_ALWAYS_INLINE bool startTransition(ScanContext& ctx, std::string_view& line,
+                                             const QuotedTagPlaces& tags, OutputStream& out) {
   ensureCapsuleRecord(ctx, out);
   size_t nameStart = tags.found(QuotedTransition)
                          ? tags.at[QuotedTransition] + TransitionTag.size()
@@ -99,8 +100,9 @@ constexpr ElementTag kElementTags[] = {
 };
 
 // State, entry action, exit action, operation: a fresh pending element per tag present.
-void startPendingElement(ScanContext& ctx, std::string_view& line, const QuotedTagPlaces& tags,
-                         OutputStream& out) {
+// Inline, as the line handler that takes each marker line is.
+TARVEXCOV_ALWAYS_INLINE void startPendingElement(ScanContext& ctx, std::string_view& line,
+                                                 const QuotedTagPlaces& tags, OutputStream& out) {
   ensureCapsuleRecord(ctx, out, &line);
   size_t found[4];
   for (int i = 0; i < 4; ++i) found[i] = tags.at[kElementTags[i].tag];
