@@ -286,3 +286,12 @@ void removeHeldNames() {
   }
   removeOwnFolders();
 }
+
+void startCreatingAgain() {
+  std::lock_guard<std::mutex> lock(heldMutex);
+  for (HeldName& held : heldNames) {
+    if ((held.stamp.load() & 1u) != 0) held.stamp.fetch_add(1);
+    held.claimed = false;
+  }
+  removingHeldNames = false;
+}

@@ -21,6 +21,8 @@ namespace {
 
 struct Scratch {
   ~Scratch() {
+    // The tests after this one, in the same process, create files as a run does.
+    startCreatingAgain();
     setLeftoverRemoval(true, true);
     std::filesystem::remove_all(dir);
   }

@@ -71,6 +71,10 @@ bool removeCreatedFile(const std::string& path, CreatedIn folder);
 // for an end at once, which has no time for the run's own clean-up.
 void removeHeldNames();
 
+// A process that goes on after an end at once (a test's, which ends at once inside its own
+// body) may create files again: the names that end removed are held no longer.
+void startCreatingAgain();
+
 // Removes the entry `path` with one call that a signal handler may make.
 void removeEntryAtOnce(const char* path);
 

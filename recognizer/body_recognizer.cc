@@ -82,7 +82,7 @@ TARVEXCOV_ALWAYS_INLINE bool startTransition(ScanContext& ctx, std::string_view&
     ++ctx.choicePointCount;
   }
   ctx.state = ScanState::BranchWait;
-  appendElement(ctx.transitionList, ModelElement{ElementKind::None, std::string(name), 0});
+  appendElement(ctx.transitionList, ElementKind::None, name, 0);
   return true;
 }
 

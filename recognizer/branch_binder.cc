@@ -28,9 +28,46 @@ void writeJump(std::string_view line, size_t comment, int32_t id, OutputStream& 
                           text.substr(semicolon + 1, textEnd - semicolon - 1));
 }
 
+// The bound record of most branches, a transition's or choice point's linked to the capsule,
+// with the held line before it and the branch line after it, written at once where the
+// stream's buffer has room for all of it: the bytes that writing them one by one writes.
+template <const RecordTemplate& Head>
+bool writeLinkedRecordAtOnce(OutputStream& out, std::string_view held, std::string_view name,
+                             int32_t id, std::string_view capsule, std::string_view line) {
+  const size_t bound = held.size() + Head.text.size() + 2 * name.size() + 11 +
+                       LinkClause.text.size() + capsule.size() + name.size() +
+                       RecordHeadEnd.size() + line.size();
+  if (out.failed || bound > out.capacity - out.used) return false;
+  char* at = out.buffer + out.used;
+  copyBytes(at, held.data(), held.size());
+  at += held.size();
+  at = record_pieces::fill<Head>(at, std::make_index_sequence<3>{}, name, id, name);
+  at = record_pieces::fill<LinkClause>(at, std::make_index_sequence<2>{}, capsule, name);
+  copyBytes(at, RecordHeadEnd.data(), RecordHeadEnd.size());
+  at += RecordHeadEnd.size();
+  copyBytes(at, line.data(), line.size());
+  at += line.size();
+  out.used = static_cast<size_t>(at - out.buffer);
+  return true;
+}
+
 void writeBoundRecord(ScanContext& ctx, std::string_view line, int32_t id, OutputStream& out) {
   const size_t jump = findMarker(line, JumpNameKeyed);
   const bool linked = jump == std::string_view::npos;
+  if (linked && ctx.pendingKind != PendingGuard) {
+    const bool written =
+        ctx.pendingKind == PendingTransition
+            ? writeLinkedRecordAtOnce<TransitionRecordHead>(out, ctx.heldLine->view,
+                                                            ctx.pendingName.get(), id,
+                                                            ctx.capsuleName.get(), line)
+            : writeLinkedRecordAtOnce<ChoicePointRecordHead>(out, ctx.heldLine->view,
+                                                             ctx.pendingName.get(), id,
+                                                             ctx.capsuleName.get(), line);
+    if (written) {
+      ctx.heldLine = std::string_view();
+      return;
+    }
+  }
   writeBytes(out, ctx.heldLine->view);
   ctx.heldLine = std::string_view();
   const std::string& name = ctx.pendingName;
@@ -55,14 +92,31 @@ void writeBoundRecord(ScanContext& ctx, std::string_view line, int32_t id, Outpu
   ctx.state = ScanState::Body;
 }
 
+// isUserCodeMarkerLine in one search: both markers have the same key at the same place, so
+// each place of the key is looked at for either.
+static_assert(UserCodeBeginKeyed.key() == UserCodeEndKeyed.key() &&
+              UserCodeBeginKeyed.keyAt == UserCodeEndKeyed.keyAt &&
+              UserCodeBegin.size() == UserCodeEnd.size());
+bool holdsUserCodeMarker(std::string_view line) {
+  if (plainMarkerSearch()) return isUserCodeMarkerLine(line);
+  constexpr Marker begin = UserCodeBeginKeyed;
+  for (size_t from = begin.keyAt; from < line.size();) {
+    const size_t at = from + vectorByteOffset(line.data() + from, line.size() - from, begin.key());
+    if (at == line.size()) break;
+    const char* const start = line.data() + at - begin.keyAt;
+    if (at - begin.keyAt + begin.text.size() <= line.size() &&
+        (sameBytes(start, UserCodeBegin.data(), UserCodeBegin.size()) ||
+         sameBytes(start, UserCodeEnd.data(), UserCodeEnd.size())))
+      return true;
+    from = at + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
-bool readBranchId(std::string_view line, size_t mark, int32_t& id) {
-  const size_t idStart = mark + BranchMark.size();
-  if (idStart > line.size()) return false;
-  const std::string_view text = line.substr(idStart);
-  // A branch id is nearly always digits right behind the mark and a blank after them: the
-  // text read then ends at that blank, the first one. Up to nine digits need no clamping.
+bool readBranchIdByDigits(std::string_view text, int32_t& id) {
+  // Up to nine digits need no clamping.
   int32_t value = 0;
   size_t digits = 0;
   const size_t most = text.size() < 9 ? text.size() : 9;
@@ -104,7 +158,7 @@ TARVEXCOV_ALWAYS_INLINE void bindBranchLine(ScanContext& ctx, std::string_view& 
         ctx.branchBound = true;
         writeBoundRecord(ctx, line, id, out);
       }
-    } else if (!isUserCodeMarkerLine(line)) {
+    } else if (!holdsUserCodeMarker(line)) {
       writeBytes(out, line);
     }
   }

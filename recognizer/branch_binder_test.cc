@@ -97,6 +97,10 @@ TEST(BranchBinder, Records) {
        {"a();\n", "@BRANCH MARK=TB ID=41\n", "b(); /*" + kJumpComment + "=J1;x*/\n", "VE 2\n",
         kLine},
        "h\n" + kHead + kLink + "@\n" + kLine, ScanState::BranchWait, true, ""},
+      {"the first of two branch marks gives the id; the line is written as it is", 0, "t1", "",
+       {"@BRANCH MARK=TB ID=42 SUM=3@{ // @BRANCH MARK=TB ID=9 x\n"},
+       kHead + kLink + "@\n@BRANCH MARK=TB ID=42 SUM=3@{ // @BRANCH MARK=TB ID=9 x\n",
+       ScanState::BranchWait, true, ""},
       {"a NUL byte in the branch line is written with it", 0, "t1", "",
        {"@BRANCH MARK=TB ID=42 SUM=3@{\0}\n"s},
        kHead + kLink + "@\n" + "@BRANCH MARK=TB ID=42 SUM=3@{\0}\n"s, ScanState::BranchWait, true,
@@ -200,6 +204,15 @@ TEST(BranchBinder, BranchIds) {
   };
   const Case cases[] = {
       {"42 SUM=1@{", true, 42},
+      {"0 SUM=1@{", true, 0},
+      {"1234567 SUM", true, 1234567},   // the most digits read as one word with their blank
+      {"12345678 SUM", true, 12345678},
+      {"00000007 SUM", true, 7},
+      {"9876543 ", true, 9876543},
+      {"5/ SUM=1@{", true, 5},          // the bytes just below and above the digits
+      {"5: SUM=1@{", true, 5},
+      {"12\xe9 SUM=1@{", true, 12},     // a byte that is not ASCII
+      {"3\t SUM=1@{", true, 3},
       {"7 ", true, 7},
       {"123456789 x", true, 123456789},
       {"1234567890 x", true, 1234567890},

@@ -59,7 +59,7 @@ void beginChain(ScanContext& ctx, const std::string& name, bool announce, Output
   }
   ctx.chainDuplicate = false;
   const int32_t id = decimalValue(ctx.chainBranchId.value_or(std::string()));
-  appendElement(ctx.transitionList, ModelElement{ElementKind::None, name, id});
+  appendElement(ctx.transitionList, ElementKind::None, name, id);
   ++ctx.transitionCount;
   // The notice is no failure: "--quiet" keeps it off the message output. A section read a
   // second time printed it the first time.

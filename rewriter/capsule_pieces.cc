@@ -87,6 +87,31 @@ size_t followWholePieces(CapsulePieces& pieces, const char* data, size_t size) {
     const size_t blocks = std::min(kLineFeedWordBlocks, (size - 1) / 64 - block / 64);
     lineFeedWords(data + block, blocks, CapsuleRecordStart[0], bits.lineFeeds,
                   bits.beforeCapsule);
+    // Mostly no block starts a CAPSULE record: then the lines between the first line feed of
+    // the blocks and their last one are shorter than a piece, only the line that goes on from
+    // before may be longer, and the blocks are passed over at once.
+    uint64_t candidates = 0;
+    uint64_t blocksWithFeeds = 0;  // a bit a block
+    for (size_t b = 0; b < blocks; ++b) {
+      candidates |= bits.beforeCapsule[b];
+      blocksWithFeeds |= uint64_t{bits.lineFeeds[b] != 0} << b;
+    }
+    if (candidates == 0) {
+      const size_t end = block + 64 * blocks;
+      if (blocksWithFeeds == 0) {
+        // The line goes on past the blocks: with its line feed it is longer still.
+        if (!isWholePiece(end - lineStart + 1)) return stopAt(lineStart);
+        block = end;
+        continue;
+      }
+      const size_t first = lowestBit(blocksWithFeeds);
+      if (isWholePiece(block + 64 * first + lowestBit(bits.lineFeeds[first]) + 1 - lineStart)) {
+        const size_t last = highestBit(blocksWithFeeds);
+        lineStart = block + 64 * last + highestBit(bits.lineFeeds[last]) + 1;
+        block = end;
+        continue;
+      }
+    }
     for (size_t b = 0; b < blocks; ++b, block += 64) {
       const uint64_t feeds = bits.lineFeeds[b];
       // A line that began less than a block ago ends in this block or the next one, well

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "vectors/compiler.h"
+
 // A number in a line as the decimal conversion reads it: white space skipped, an optional
 // sign, then the digits up to the first other character.
 struct DecimalText {
@@ -48,6 +50,31 @@ inline std::optional<DecimalText> scanDecimal(std::string_view text) {
   number.end = i;
   number.clamped = static_cast<int32_t>(number.negative ? -magnitude : magnitude);
   return number;
+}
+
+// The digits at the start of eight bytes read as one little-endian word (its first byte
+// lowest), when there are one to seven: how many, and their value.
+struct DigitsInWord {
+  unsigned count;
+  uint32_t value;
+};
+inline std::optional<DigitsInWord> leadingDigits(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  // A byte's high bit set when it is below '0' (taken from it, it borrows), above '9' (0x46
+  // added, it reaches 0x80) or not ASCII. A borrow or carry only goes towards later bytes,
+  // so those up to the first other one are told right.
+  const uint64_t others = ((word - '0' * kOnes) | (word + 0x46 * kOnes) | word) & kHighBits;
+  if (others == 0) return std::nullopt;  // eight digits or more
+  const unsigned count = lowestBit(others) / 8;
+  if (count == 0) return std::nullopt;
+  // The digits moved to the top, with zeros before them, then joined two, four and eight at a
+  // time: each step multiplies the higher place by its power of ten and adds the lower.
+  uint64_t v = ((word - '0' * kOnes) << (64 - 8 * count)) & (0x0f * kOnes);
+  v = (v * (10 * 256 + 1)) >> 8 & 0x00ff00ff00ff00ffu;
+  v = (v * (100 * 65536 + 1)) >> 16 & 0x0000ffff0000ffffu;
+  v = (v * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
+  return DigitsInWord{count, static_cast<uint32_t>(v)};
 }
 
 // Its value, clamped to the signed 32-bit range.

@@ -93,7 +93,11 @@ TEST(FdcRecords, NamedTemplatesWriteWhatTheGeneralFillingWrites) {
   const std::string_view withNul("a\0b%s", 5);
   const std::string empty;
   const std::string longName(300, 'n');
-  for (int32_t id : {0, 7, -1, 2147483647, -2147483647 - 1}) {
+  // Every count of digits, at its ends, of either sign.
+  std::vector<int32_t> ids = {0, 7, -1, 2147483647, -2147483647 - 1};
+  for (int64_t power = 10; power <= 1000000000; power *= 10)
+    for (const int64_t id : {power - 1, power, -power + 1, -power}) ids.push_back(static_cast<int32_t>(id));
+  for (int32_t id : ids) {
     expectSameRecord<StateRecord>(name, id, withNul);
     expectSameRecord<TransitionRecordHead>(longName, id, empty);
     expectSameRecord<ChoicePointRecordHead>(empty, id, name);

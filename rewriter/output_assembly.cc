@@ -247,6 +247,7 @@ bool readSectionAgain(FileOutput& output, SectionResult result, OutputStream& to
   const bool allInline = statesAllInline(ctx);
   const size_t listed = ctx.stateList.items.size();
   if (!allInline) std::swap(f.states, ctx.stateList);
+  if (!allInline) handIndexOver(f.states, ctx.stateList);
   if (allInline) f.withRecords = 0;
   // The section's stream writes to the output for a while; however the reading ends, it is
   // the temporary file's again afterwards, with no write behind under way.

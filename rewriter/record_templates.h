@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <string>
@@ -153,8 +154,36 @@ TARVEXCOV_ALWAYS_INLINE char* putArgument(char* at, std::string_view text) {
   copyBytes(at, text.data(), text.size());
   return at + text.size();
 }
+// A number in signed decimal, as std::to_chars writes it: its digits counted first, then
+// written from the last two at a time.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+inline constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                            100000, 1000000, 10000000, 100000000, 1000000000};
 TARVEXCOV_ALWAYS_INLINE char* putArgument(char* at, int32_t number) {
-  return std::to_chars(at, at + 11, number).ptr;
+  uint32_t value = static_cast<uint32_t>(number);
+  if (number < 0) {
+    *at++ = '-';
+    value = 0u - value;
+  }
+  // The digits of a value are those of its highest bit's power of two, or one fewer
+  // (1233 / 4096 is just above the logarithm of 2 in base 10). Zero counts as one.
+  const uint32_t odd = value | 1;
+  const unsigned guess = (highestBit(odd) + 1) * 1233 >> 12;
+  const unsigned digits = guess - (odd < kPowersOfTen[guess]) + 1;
+  char* const end = at + digits;
+  char* p = end;
+  for (; value >= 100; value /= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
+  }
+  if (value >= 10)
+    std::memcpy(p - 2, kDigitPairs + 2 * value, 2);
+  else
+    p[-1] = static_cast<char>('0' + value);
+  return end;
 }
 TARVEXCOV_ALWAYS_INLINE size_t argumentBound(std::string_view text) { return text.size(); }
 TARVEXCOV_ALWAYS_INLINE size_t argumentBound(int32_t) { return 11; }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +56,44 @@ struct ListedElement {
   uint32_t hashTag() const { return packed >> 19; }
 };
 
+// The elements of a list in chunks of a fixed size that never move, so that an element found
+// stays where it is while the list grows, and the place of the i-th is a shift and a mask
+// away. Read as the standard containers are; only the list functions below append to it.
+struct ListedElements {
+  static constexpr unsigned kChunkBits = 10;  // 16 KiB chunks
+  static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
+
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  ListedElement& operator[](size_t i) { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+  const ListedElement& operator[](size_t i) const {
+    return chunks[i >> kChunkBits][i & (kChunkSize - 1)];
+  }
+  const ListedElement& front() const { return (*this)[0]; }
+  const ListedElement& back() const { return (*this)[count - 1]; }
+
+  struct const_iterator {
+    const ListedElements* elements;
+    size_t at;
+    const ListedElement& operator*() const { return (*elements)[at]; }
+    const ListedElement* operator->() const { return &(*elements)[at]; }
+    const_iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    bool operator==(const const_iterator& other) const { return at == other.at; }
+    bool operator!=(const const_iterator& other) const { return at != other.at; }
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, count}; }
+
+  // The k-th chunk, whose elements are the list's from k * kChunkSize on.
+  const ListedElement* chunk(size_t k) const { return chunks[k].get(); }
+
+  std::vector<std::unique_ptr<ListedElement[]>> chunks;
+  size_t count = 0;
+};
+
 // The names of a list's elements, one after the other in blocks that never move.
 struct NameArena {
   std::vector<std::unique_ptr<char[]>> blocks;
@@ -77,7 +114,7 @@ struct NameArena {
 // those times instead, and a list never looked up is never indexed.
 inline constexpr unsigned kWalkedLookups = 8;
 struct ElementList {
-  std::deque<ListedElement> items;
+  ListedElements items;
   NameArena names;
   std::vector<uint32_t> index;  // empty, or a power of two of slots
   unsigned slotPositionBits = 24;
@@ -130,6 +167,9 @@ enum PendingKind : int32_t { PendingTransition = 0, PendingChoicePoint = 1, Pend
 
 // Appends an element at the tail of a list.
 void appendElement(ElementList& list, const ModelElement& element);
+// The same for an element given by its kind, name and branch id, with no ModelElement (and no
+// copy of the name) made for it.
+void appendElement(ElementList& list, ElementKind kind, std::string_view name, int32_t branchId);
 
 // Appends a copy of `element` unless the first element of its name is of another kind;
 // true when it did. One look-up of the name, where findElement and appendElement take two.
@@ -140,6 +180,11 @@ const ListedElement* findElement(ElementList& list, std::string_view name);
 
 // Drops every element of a list, freeing them.
 void emptyList(ElementList& list);
+
+// Gives `to`, an empty list, the memory of the index of `from`, emptied: a list that is to
+// take the same names again (a section read a second time) then grows no index. `from` keeps
+// its elements, walked or indexed afresh if it is looked up again.
+void handIndexOver(ElementList& from, ElementList& to);
 
 // Sets the per-section counters and flags back to zero at the start of a section.
 void resetSectionCounts(ScanContext& ctx);

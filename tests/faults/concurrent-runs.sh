@@ -58,12 +58,19 @@ done
 begin_case waits-for-the-folder
 make_input Door.fdc Lamp.fdc
 mkdir out
-flock out sleep 2 & holder=$!
-sleep 0.3
+# The folder is held until the run is seen waiting for it: the holder takes the lock first
+# and says so with a file of its own, and the run says it waits on its standard error.
+flock out sh -c ': > held; while [ -e held ]; do sleep 0.02; done' & holder=$!
+for _ in $(seq 1 1500); do [ -e held ] && break; sleep 0.02; done
 "$tool" in out "$version" > stdout 2> stderr & run=$!
-sleep 0.8
+for _ in $(seq 1 1500); do
+  grep -q "waiting for another run" stderr && break
+  kill -0 $run 2>/dev/null || break
+  sleep 0.02
+done
 kill -0 $run 2>/dev/null || fail "the run did not wait for the folder"
 [ -z "$(ls -A out)" ] || fail "the run wrote while the folder was held: $(ls -A out)"
+rm -f held
 wait $holder; wait $run; status=$?
 cp "$reference/stdout" expected
 expect_status 2

@@ -69,17 +69,12 @@ if [ $regenerate -eq 1 ] && [ $windows -eq 1 ]; then
   exit 2
 fi
 source "$(dirname "$0")/../support/verdict.sh"
+source "$(dirname "$0")/../support/crlf.sh"
 label=""
 if [ $windows -eq 1 ]; then
   label="windows "
   export WINEDEBUG=${WINEDEBUG:--all}
 fi
-
-# LF to CR LF in place, for every file under the given folders.
-to_crlf() {
-  find "$@" -type f -exec perl -pi -e 's/(?<!\r)\n/\r\n/g' {} + 2>/dev/null
-  return 0
-}
 
 # Lays out the scenario `dir` in the scratch folder `work`: in/, out/, and the copies
 # in-before/ and expected/ that the run is compared with.

@@ -15,11 +15,7 @@ zip=${3:+$(realpath "$3")}
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEDEBUG=${WINEDEBUG:--all}
 source "$here/../support/verdict.sh"
-
-to_crlf() {
-  find "$@" -type f -exec perl -pi -e 's/(?<!\r)\n/\r\n/g' {} + 2>/dev/null
-  return 0
-}
+source "$here/../support/crlf.sh"
 
 # One example run with other directory arguments and file names:
 #   run_renamed LABEL EXAMPLE DIR_IN_ARG DIR_OUT_ARG [OLD_NAME=NEW_NAME...]
