@@ -1,11 +1,13 @@
 // Branch binder: record head, link clause or jump record, then the branch's code.
 #include "recognizer/branch_binder.h"
 
+#include "recognizer/code_runs.h"
 #include "rewriter/decimal_text.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
+#include "vectors/compiler.h"
 
 namespace {
 
@@ -141,7 +143,12 @@ void bindQuietLine(ScanContext& ctx, std::string_view& line, OutputStream& out) 
   if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, line);
 }
 
-void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+namespace {
+
+// bindBranch's work. Inline: bindBranchRun takes it for each line with a trigger byte among
+// the branch's code.
+TARVEXCOV_ALWAYS_INLINE void bindBranchLine(ScanContext& ctx, std::string_view& line,
+                                            OutputStream& out) {
   // An element without a name binds and writes nothing, but its node still ends.
   if (!ctx.pendingName.empty()) {
     if (!ctx.branchBound) {
@@ -161,9 +168,15 @@ void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   }
 }
 
+}  // namespace
+
+void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  bindBranchLine(ctx, line, out);
+}
+
 RunOutcome bindBranchRun(ScanContext& ctx, LineReader& in, OutputStream& out) {
-  const PlainRun run = readPlainRun<BranchKeys>(in);
-  if (run.lines.empty()) return RunOutcome{false, run.keyNext};
-  if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, run.lines);
-  return RunOutcome{true, run.keyNext};
+  return takeCodeRun<BranchKeys>(
+      ctx, in, out,
+      [](const ScanContext& c) { return !c.pendingName.empty() && c.branchBound; },
+      [](ScanContext& c, std::string_view& line, OutputStream& o) { bindBranchLine(c, line, o); });
 }
