@@ -92,27 +92,6 @@ void writeBoundRecord(ScanContext& ctx, std::string_view line, int32_t id, Outpu
   ctx.state = ScanState::Body;
 }
 
-// isUserCodeMarkerLine in one search: both markers have the same key at the same place, so
-// each place of the key is looked at for either.
-static_assert(UserCodeBeginKeyed.key() == UserCodeEndKeyed.key() &&
-              UserCodeBeginKeyed.keyAt == UserCodeEndKeyed.keyAt &&
-              UserCodeBegin.size() == UserCodeEnd.size());
-bool holdsUserCodeMarker(std::string_view line) {
-  if (plainMarkerSearch()) return isUserCodeMarkerLine(line);
-  constexpr Marker begin = UserCodeBeginKeyed;
-  for (size_t from = begin.keyAt; from < line.size();) {
-    const size_t at = from + vectorByteOffset(line.data() + from, line.size() - from, begin.key());
-    if (at == line.size()) break;
-    const char* const start = line.data() + at - begin.keyAt;
-    if (at - begin.keyAt + begin.text.size() <= line.size() &&
-        (sameBytes(start, UserCodeBegin.data(), UserCodeBegin.size()) ||
-         sameBytes(start, UserCodeEnd.data(), UserCodeEnd.size())))
-      return true;
-    from = at + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool readBranchIdByDigits(std::string_view text, int32_t& id) {
@@ -158,7 +137,7 @@ TARVEXCOV_ALWAYS_INLINE void bindBranchLine(ScanContext& ctx, std::string_view& 
         ctx.branchBound = true;
         writeBoundRecord(ctx, line, id, out);
       }
-    } else if (!holdsUserCodeMarker(line)) {
+    } else if (!isUserCodeMarkerLine(line)) {
       writeBytes(out, line);
     }
   }

@@ -135,10 +135,25 @@ inline bool endsNode(std::string_view line) {
          vectorFindMarker(line, CoverageModelEndKeyed) != std::string_view::npos;
 }
 
-// A line holding "{{{USR" or "}}}USR", whose text never reaches the output.
+// A line holding "{{{USR" or "}}}USR", whose text never reaches the output. Both markers
+// have the same key at the same place, so the fast lane looks at each place of the key once
+// for either.
+static_assert(UserCodeBeginKeyed.key() == UserCodeEndKeyed.key() &&
+              UserCodeBeginKeyed.keyAt == UserCodeEndKeyed.keyAt &&
+              UserCodeBegin.size() == UserCodeEnd.size());
 inline bool isUserCodeMarkerLine(std::string_view line) {
   if (plainMarkerSearch())
     return holds(line, UserCodeBeginKeyed) || holds(line, UserCodeEndKeyed);
-  return vectorFindMarker(line, UserCodeBeginKeyed) != std::string_view::npos ||
-         vectorFindMarker(line, UserCodeEndKeyed) != std::string_view::npos;
+  constexpr Marker begin = UserCodeBeginKeyed;
+  for (size_t from = begin.keyAt; from < line.size();) {
+    const size_t at = from + vectorByteOffset(line.data() + from, line.size() - from, begin.key());
+    if (at == line.size()) break;
+    const char* const start = line.data() + at - begin.keyAt;
+    if (at - begin.keyAt + begin.text.size() <= line.size() &&
+        (sameBytes(start, UserCodeBegin.data(), UserCodeBegin.size()) ||
+         sameBytes(start, UserCodeEnd.data(), UserCodeEnd.size())))
+      return true;
+    from = at + 1;
+  }
+  return false;
 }
