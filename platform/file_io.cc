@@ -16,6 +16,15 @@ void noteError(OutputStream& out) {
   if (out.error == 0) out.error = errno;
 }
 
+// Writes to the file, the bytes already shown to the watch.
+void writeToFile(OutputStream& out, const char* data, size_t size) {
+  if (!fileHooks.write(out.file, data, size)) {
+    noteError(out);
+    out.failed = true;
+  }
+  out.handedOver += size;
+}
+
 // Writes to the file, shown to the watch first.
 void handOver(OutputStream& out, const char* data, size_t size) {
   if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(data, size));
@@ -23,11 +32,7 @@ void handOver(OutputStream& out, const char* data, size_t size) {
     out.handedOver += size;
     return;
   }
-  if (!fileHooks.write(out.file, data, size)) {
-    noteError(out);
-    out.failed = true;
-  }
-  out.handedOver += size;
+  writeToFile(out, data, size);
 }
 
 // A failure of the writes behind the stream becomes the stream's own, as if its write had
@@ -61,14 +66,50 @@ bool writesBehind(OutputStream& out) {
   return out.behind != nullptr;
 }
 
+// Queues the full buffer behind the stream, which fills the next one it gets back.
+void queueBehind(OutputStream& out, bool writeback) {
+  const WriteBehind::Buffer next = out.behind->handOver(
+      WriteBehind::Buffer{out.buffer, out.capacity}, out.used, writeback);
+  out.handedOver += out.used;
+  out.buffer = next.data;
+  out.capacity = next.size;
+  out.used = 0;
+  noteWritingBehind(out);
+}
+
+// A full buffer of a stream whose bytes were let go: the watch may take the stream back to its
+// file as it sees them, which are then the first it writes, behind it where it may be.
+void handOverLetGoBuffer(OutputStream& out) {
+  if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(out.buffer, out.used));
+  if (out.watchOnly) {
+    out.handedOver += out.used;
+  } else if (writesBehind(out)) {
+    queueBehind(out, false);
+    return;
+  } else {
+    writeToFile(out, out.buffer, out.used);
+  }
+  out.used = 0;
+}
+
 // The buffer is full: to the file, behind the stream once it is big enough.
 void handOverFullBuffer(OutputStream& out) {
+  if (out.watchOnly && out.behind == nullptr) {
+    handOverLetGoBuffer(out);
+    return;
+  }
   if (!writesBehind(out)) {
     handOver(out, out.buffer, out.used);
     out.used = 0;
     return;
   }
-  if (out.watch != nullptr) out.watch(out.watchContext, std::string_view(out.buffer, out.used));
+  if (out.watch != nullptr) {
+    out.handingBehind = true;
+    out.watch(out.watchContext, std::string_view(out.buffer, out.used));
+    out.handingBehind = false;
+  }
+  const bool writeback = out.writebackBehind;
+  out.writebackBehind = false;
   if (out.watchOnly) {
     // The watch let the stream's bytes go from these on: what is queued is written, and the
     // stream writes no more.
@@ -77,15 +118,10 @@ void handOverFullBuffer(OutputStream& out) {
     out.behind->settle();
     noteWritingBehind(out);
     stopWritingBehind(out);
+    if (writeback) startWriteback(out.file);
     return;
   }
-  const WriteBehind::Buffer next =
-      out.behind->handOver(WriteBehind::Buffer{out.buffer, out.capacity}, out.used);
-  out.handedOver += out.used;
-  out.buffer = next.data;
-  out.capacity = next.size;
-  out.used = 0;
-  noteWritingBehind(out);
+  queueBehind(out, writeback);
 }
 
 // Bytes as many as a buffer or more, behind the stream: copied through the ring's buffers, so
@@ -112,8 +148,17 @@ void stopWritingBehind(OutputStream& out) {
   out.capacity = own.size;
 }
 
+void startWritebackOf(OutputStream& out) {
+  if (out.handingBehind)
+    out.writebackBehind = true;
+  else
+    startWriteback(out.file);
+}
+
 void useOwnBuffer(OutputStream& out, char* buffer, size_t capacity) {
   out.behind.reset();
+  out.handingBehind = false;
+  out.writebackBehind = false;
   out.thrown = nullptr;
   out.buffer = buffer;
   out.capacity = capacity;

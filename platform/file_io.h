@@ -122,7 +122,17 @@ struct OutputStream {
   // What a write behind threw instead of returning (memory that ran out in a test's hook),
   // kept when the stream was abandoned before it could be rethrown.
   std::exception_ptr thrown{};
+  // Set while the watch sees a full buffer that goes behind the stream: a writeback asked for
+  // then (startWritebackOf) goes with the buffer, for the thread that writes it.
+  bool handingBehind = false;
+  bool writebackBehind = false;
 };
+
+// Starts the writing of the stream's data to the disk where the system can be asked to. Asked
+// by the watch of a buffer that goes behind the stream, it is started by the thread writing
+// the buffer once it is written: the scan does not wait for the call, and the bytes it was
+// asked for are on their way with it.
+void startWritebackOf(OutputStream& out);
 
 // Gives the stream its own buffer of `capacity` bytes; the file's stdio buffer is then
 // of no use and is turned off.

@@ -29,9 +29,9 @@ WriteBehind::~WriteBehind() {
   thread_.join();
 }
 
-WriteBehind::Buffer WriteBehind::handOver(Buffer full, size_t used) {
+WriteBehind::Buffer WriteBehind::handOver(Buffer full, size_t used, bool writeback) {
   std::unique_lock<std::mutex> hold(lock_);
-  queued_.push_back(Queued{full, used});
+  queued_.push_back(Queued{full, used, writeback});
   changed_.notify_all();
   changed_.wait(hold, [this] { return !free_.empty(); });
   const Buffer next = free_.back();
@@ -77,6 +77,7 @@ void WriteBehind::serve() {
       try {
         failed = !fileHooks.write(file_, next.buffer.data, next.used);
         error = errno;
+        if (!failed && next.writeback) startWriteback(file_);
       } catch (...) {
         thrown = std::current_exception();
         failed = true;

@@ -40,8 +40,9 @@ class WriteBehind {
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   // Queues the first `used` bytes of `full` for the file and returns a free buffer to fill
-  // next, waiting while every buffer is queued or being written.
-  Buffer handOver(Buffer full, size_t used);
+  // next, waiting while every buffer is queued or being written. With `writeback`, the
+  // file's data starts on its way to the disk once they are written.
+  Buffer handOver(Buffer full, size_t used, bool writeback = false);
   // Waits until every queued buffer is written (or dropped after a failure).
   void settle();
   // True once a write failed, with the errno it left in `error`; what a write threw instead
@@ -55,6 +56,7 @@ class WriteBehind {
   struct Queued {
     Buffer buffer;
     size_t used;
+    bool writeback;
   };
   void serve();
 

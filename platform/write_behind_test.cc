@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -273,6 +274,109 @@ TEST(WriteBehind, BytesTheWatchLetsGoAreNeverWritten) {
     EXPECT_TRUE(letGo.seen == bytes) << "the watch saw other bytes";
     EXPECT_TRUE(joined(writes) == bytes.substr(0, letGo.written)) << "let-go bytes were written";
     EXPECT_EQ(callsOnOtherThreads(writes) > 0, c.behind);
+  }
+}
+
+// A stream whose bytes were let go, taken back to its file by its watch as it sees a buffer
+// (a section read again, once its records are written): the file holds that buffer's bytes
+// and all after them, and where the stream is told it is big they are written behind it from
+// that buffer on, else its first buffers by the stream's own thread.
+TEST(WriteBehind, AStreamTakenBackToItsFileWritesFromThatBufferOn) {
+  struct TakeBack {
+    OutputStream* out = nullptr;
+    bool big = false;
+    size_t from = 0;  // what the watch had seen when it took the stream back
+    std::string seen;
+  };
+  const auto watch = [](void* context, std::string_view bytes) {
+    TakeBack& back = *static_cast<TakeBack*>(context);
+    if (back.out->watchOnly && back.seen.size() > 1000) {
+      back.out->watchOnly = false;
+      if (back.big) back.out->fullBuffers = kFullBuffersBeforeWritingBehind;
+      back.from = back.seen.size();
+    }
+    back.seen.append(bytes);
+  };
+  const size_t capacity = 300;
+  const std::string bytes = pattern(5 * WriteBehind::kSmallestBuffer);
+  failAt = 0;
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big" : "not big");
+    writes.clear();
+    changeFileHooks().write = recordWrite;
+    std::vector<char> buffer(capacity);
+    OutputStream out;
+    out.file = std::tmpfile();
+    useOwnBuffer(out, buffer.data(), capacity);
+    out.mayWriteBehind = true;
+    out.watchOnly = true;
+    TakeBack back;
+    back.out = &out;
+    back.big = big;
+    out.watch = watch;
+    out.watchContext = &back;
+    for (size_t at = 0; at < bytes.size(); at += 41)
+      writeBytes(out, std::string_view(bytes).substr(at, 41));
+    EXPECT_TRUE(finishOutput(out));
+    changeFileHooks() = platformFileHooks;
+    EXPECT_TRUE(back.seen == bytes) << "the watch saw other bytes";
+    EXPECT_TRUE(joined(writes) == bytes.substr(back.from)) << "other bytes were written";
+    ASSERT_GT(writes.size(), kFullBuffersBeforeWritingBehind);
+    EXPECT_EQ(writes[0].thread != std::this_thread::get_id(), big);
+    EXPECT_GT(callsOnOtherThreads(writes), 0u);
+  }
+}
+
+// A watch that asks for its stream's writeback at every buffer it sees gets as many calls as
+// it asked for: made by the stream's thread while it writes by itself, and once its writes
+// go behind it by the thread writing them, each right after the write of the buffer it was
+// asked for with, so that the bytes it was asked for are on their way.
+TEST(WriteBehind, AWritebackAskedWithABufferGoesBehindWithIt) {
+  struct Call {
+    std::thread::id thread;
+    size_t writesBefore;  // the writes made when it was called
+  };
+  static std::vector<Call> calls;
+  static std::atomic<size_t> writesMade{0};
+  const auto watch = [](void* context, std::string_view) {
+    startWritebackOf(*static_cast<OutputStream*>(context));
+  };
+  const size_t capacity = 300;
+  const std::string bytes = pattern(3 * capacity + 3 * WriteBehind::kSmallestBuffer + 7);
+  failAt = 0;
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "written behind" : "written by the stream alone");
+    writes.clear();
+    calls.clear();
+    writesMade = 0;
+    changeFileHooks().write = [](FILE* file, const void* data, size_t size) {
+      ++writesMade;
+      return recordWrite(file, data, size);
+    };
+    changeFileHooks().startWriteback = [](FILE*) {
+      calls.push_back(Call{std::this_thread::get_id(), writesMade});
+    };
+    std::vector<char> buffer(capacity);
+    OutputStream out;
+    out.file = std::tmpfile();
+    useOwnBuffer(out, buffer.data(), capacity);
+    out.mayWriteBehind = behind;
+    out.watch = watch;
+    out.watchContext = &out;
+    for (size_t at = 0; at < bytes.size(); at += 41)
+      writeBytes(out, std::string_view(bytes).substr(at, 41));
+    EXPECT_TRUE(finishOutput(out));
+    changeFileHooks() = platformFileHooks;
+    ASSERT_EQ(calls.size(), writes.size()) << "a writeback lost or made twice";
+    EXPECT_EQ(joined(writes), bytes);
+    EXPECT_EQ(callsOnOtherThreads(writes) >= 3, behind);
+    for (size_t i = 0; i < calls.size(); ++i) {
+      SCOPED_TRACE("buffer " + std::to_string(i + 1));
+      const bool byWriter = writes[i].thread != std::this_thread::get_id();
+      EXPECT_EQ(calls[i].thread, writes[i].thread);
+      // The stream's own thread asks before its write; the writer after the buffer's write.
+      EXPECT_EQ(calls[i].writesBefore, byWriter ? i + 1 : i);
+    }
   }
 }
 

@@ -1,9 +1,11 @@
 // Action body copiers: one procedure; operation code has its first model marker blanked.
 #include "recognizer/action_copiers.h"
 
+#include "recognizer/code_runs.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
 #include "rewriter/scan_context.h"
+#include "vectors/compiler.h"
 
 namespace {
 
@@ -21,8 +23,9 @@ void writeWithBlankedMarker(std::string_view line, size_t marker, OutputStream& 
   writeBytes(out, line.substr(marker + kBlanks.size()));
 }
 
-void copyActionLine(ScanContext& ctx, std::string_view& line, OutputStream& out,
-                    bool blankModelMarker) {
+// Inline: copyActionRun takes it for each line with a trigger byte among the code.
+TARVEXCOV_ALWAYS_INLINE void copyActionLine(ScanContext& ctx, std::string_view& line,
+                                            OutputStream& out, bool blankModelMarker) {
   if (!isUserCodeMarkerLine(line)) {
     size_t marker = std::string_view::npos;
     if (blankModelMarker) {
@@ -57,9 +60,11 @@ void copyQuietLine(ScanContext&, std::string_view& line, OutputStream& out) {
   writeBytes(out, line);
 }
 
-RunOutcome copyActionRun(ScanContext&, LineReader& in, OutputStream& out) {
-  const PlainRun run = readPlainRun<ActionKeys>(in);
-  if (run.lines.empty()) return RunOutcome{false, run.keyNext};
-  writeBytes(out, run.lines);
-  return RunOutcome{true, run.keyNext};
+RunOutcome copyActionRun(ScanContext& ctx, LineReader& in, OutputStream& out) {
+  const bool blankModelMarker = ctx.state == ScanState::OperationCopy;
+  return takeCodeRun<ActionKeys>(
+      ctx, in, out, [](const ScanContext&) { return true; },
+      [blankModelMarker](ScanContext& c, std::string_view& line, OutputStream& o) {
+        copyActionLine(c, line, o, blankModelMarker);
+      });
 }

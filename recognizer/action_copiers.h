@@ -17,5 +17,7 @@ void copyOperationBody(ScanContext& ctx, std::string_view& line, OutputStream& o
 // copied as it is.
 void copyQuietLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
-// Copies the run of code lines that `in` holds next, if any, for any of the three.
+// Copies the run of lines that `in` holds next, if any, for any of the three: the code lines
+// as they are, each line with a trigger byte through the state's line handler, up to the
+// node end.
 RunOutcome copyActionRun(ScanContext& ctx, LineReader& in, OutputStream& out);

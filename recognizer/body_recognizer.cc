@@ -54,9 +54,10 @@ void ensureCapsuleRecord(ScanContext& ctx, OutputStream& out,
 }
 
 // Transition, choice point or guard: named, counted, listed, and handed to the binder.
-// Returns false when the name has no closing apostrophe and the line is to be kept.
-bool startTransition(ScanContext& ctx, std::string_view& line, const QuotedTagPlaces& tags,
-                     OutputStream& out) {
+// Returns false when the name has no closing apostrophe and the line is to be kept. Inline,
+// as the line handler that takes each marker line is.
+TARVEXCOV_ALWAYS_INLINE bool startTransition(ScanContext& ctx, std::string_view& line,
+                                             const QuotedTagPlaces& tags, OutputStream& out) {
   ensureCapsuleRecord(ctx, out);
   size_t nameStart = tags.found(QuotedTransition)
                          ? tags.at[QuotedTransition] + TransitionTag.size()
@@ -99,8 +100,9 @@ constexpr ElementTag kElementTags[] = {
 };
 
 // State, entry action, exit action, operation: a fresh pending element per tag present.
-void startPendingElement(ScanContext& ctx, std::string_view& line, const QuotedTagPlaces& tags,
-                         OutputStream& out) {
+// Inline, as the line handler that takes each marker line is.
+TARVEXCOV_ALWAYS_INLINE void startPendingElement(ScanContext& ctx, std::string_view& line,
+                                                 const QuotedTagPlaces& tags, OutputStream& out) {
   ensureCapsuleRecord(ctx, out, &line);
   size_t found[4];
   for (int i = 0; i < 4; ++i) found[i] = tags.at[kElementTags[i].tag];
@@ -192,25 +194,31 @@ void bindPendingElements(ScanContext& ctx, std::string_view line, size_t mark,
 }
 
 // The markers of a body line, looked for in turn; the tags behind a model marker are found
-// by `findTags`.
+// by `findTags`. Inline, as the body's line handlers are.
 template <QuotedTagPlaces (*findTags)(std::string_view)>
-void recognizeMarkedLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
-  const size_t modelMarker = findMarker(line, ModelMarkerKeyed);
+TARVEXCOV_ALWAYS_INLINE void recognizeMarkedLine(ScanContext& ctx, std::string_view& line,
+                                                 OutputStream& out) {
+  // The lane is looked at once for the line's marker searches.
+  const bool plain = plainMarkerSearch();
+  const auto find = [plain, &line](const Marker& marker) {
+    return plain ? line.find(marker.text) : vectorFindMarker(line, marker);
+  };
+  const size_t modelMarker = find(ModelMarkerKeyed);
   QuotedTagPlaces tags;
   if (modelMarker != std::string_view::npos) tags = findTags(line);
   if (isTransitionMarkerLine(ctx, tags, modelMarker)) {
     if (startTransition(ctx, line, tags, out)) return;
   } else if (isElementMarkerLine(ctx, tags, modelMarker)) {
     startPendingElement(ctx, line, tags, out);
-  } else if (holds(line, InlineChainsKeyed)) {
+  } else if (find(InlineChainsKeyed) != std::string_view::npos) {
     ctx.pendingStateFlag = ctx.pendingOperationFlag = false;
     ctx.pendingExitFlag = ctx.pendingEntryFlag = false;
     ctx.state = ScanState::InlineChain;
     ensureCapsuleRecord(ctx, out);
     return;
-  } else if (size_t mark = findMarker(line, BranchMarkKeyed); mark != std::string_view::npos) {
+  } else if (size_t mark = find(BranchMarkKeyed); mark != std::string_view::npos) {
     bindPendingElements(ctx, line, mark, out);
-  } else if (ctx.stateList.items.empty() && holds(line, BehaviorNodeKeyed)) {
+  } else if (ctx.stateList.items.empty() && find(BehaviorNodeKeyed) != std::string_view::npos) {
     ++ctx.inlineStateCount;
   }
   ctx.heldLine = line;
@@ -227,6 +235,15 @@ TARVEXCOV_ALWAYS_INLINE void noteBodyLineStart(ScanContext& ctx, std::string_vie
   }
 }
 
+// recognizeBodyLineFast's work. Inline: holdBodyRun takes it for each line with a trigger
+// byte among the body's code.
+TARVEXCOV_ALWAYS_INLINE void recognizeBodyLineFastInline(ScanContext& ctx,
+                                                         std::string_view& line,
+                                                         OutputStream& out) {
+  noteBodyLineStart(ctx, line);
+  recognizeMarkedLine<scanQuotedTags>(ctx, line, out);
+}
+
 }  // namespace
 
 void recognizeBodyLine(ScanContext& ctx, std::string_view& line, OutputStream& out) {
@@ -235,8 +252,7 @@ void recognizeBodyLine(ScanContext& ctx, std::string_view& line, OutputStream& o
 }
 
 void recognizeBodyLineFast(ScanContext& ctx, std::string_view& line, OutputStream& out) {
-  noteBodyLineStart(ctx, line);
-  recognizeMarkedLine<scanQuotedTags>(ctx, line, out);
+  recognizeBodyLineFastInline(ctx, line, out);
 }
 
 void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream&) {
@@ -247,9 +263,10 @@ void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream&) 
 // The body's look-ahead: readPlainRun's run of whole lines without a key, which also takes a
 // line whose one key byte is the inline-chains key and that holds no inline-chains start:
 // code such as "if (count_ > countLimit_)", which the line handler would only hold. The
-// search for the next key byte, made anyway, tells whether the line holds another.
+// search for the next key byte, made anyway, tells whether the line holds another. Inline:
+// holdBodyRun takes it before each line of the body that holds a key.
 template <typename Keys>
-PlainRun readBodyRun(LineReader& in) {
+TARVEXCOV_ALWAYS_INLINE PlainRun readBodyRun(LineReader& in) {
   constexpr Marker chains = InlineChainsKeyed;
   const char* start = in.buffer.get() + in.pos;
   const size_t left = in.end - in.pos;
@@ -283,15 +300,33 @@ PlainRun readBodyRun(LineReader& in) {
   return run;
 }
 
-RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream&) {
-  // The line after an operation marker is looked at for its node word: it goes alone.
-  const bool operationPending = ctx.pendingOperationFlag;
-  if (operationPending && ctx.operationMarkerSeen) return RunOutcome{};
-  // The flags are read in the order anyElementPending reads them, each once.
-  const bool keyed = !ctx.capsuleWritten || ctx.pendingStateFlag || ctx.pendingExitFlag ||
-                     ctx.pendingEntryFlag || operationPending;
-  const PlainRun run = keyed ? readBodyRun<BodyKeys>(in) : readBodyRun<QuietBodyKeys>(in);
-  if (run.lines.empty()) return RunOutcome{false, run.keyNext};
-  ctx.heldLine = lastLineOf(run.lines);
-  return RunOutcome{true, run.keyNext};
+RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream& out) {
+  bool took = false;
+  for (;;) {
+    // The line after an operation marker is looked at for its node word: it goes alone.
+    const bool operationPending = ctx.pendingOperationFlag;
+    if (operationPending && ctx.operationMarkerSeen) return RunOutcome{took, false};
+    // The flags are read in the order anyElementPending reads them, each once.
+    const bool keyed = !ctx.capsuleWritten || ctx.pendingStateFlag || ctx.pendingExitFlag ||
+                       ctx.pendingEntryFlag || operationPending;
+    const PlainRun run = keyed ? readBodyRun<BodyKeys>(in) : readBodyRun<QuietBodyKeys>(in);
+    if (!run.lines.empty()) {
+      ctx.heldLine = lastLineOf(run.lines);
+      took = true;
+    }
+    if (!run.keyNext) return RunOutcome{took, false};
+    // The line with the key goes straight to the line handler while the scan stays in the
+    // body; a line that may start the next section, or that is not whole here, is left to
+    // the section loop.
+    const char* const start = in.buffer.get() + in.pos;
+    const size_t left = in.end - in.pos;
+    const size_t window = left < kMaxLinePiece ? left : kMaxLinePiece;
+    const size_t lineFeed = lineFeedOffset(start, window);
+    std::string_view line(start, lineFeed + 1);
+    if (lineFeed == window || startsWith(line, SectionHeaderStart)) return RunOutcome{took, true};
+    in.pos += line.size();
+    took = true;
+    recognizeBodyLineFastInline(ctx, line, out);
+    if (ctx.state != ScanState::Body) return RunOutcome{true, false};
+  }
 }

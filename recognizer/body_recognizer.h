@@ -17,6 +17,8 @@ void recognizeBodyLineFast(ScanContext& ctx, std::string_view& line, OutputStrea
 // A body line without a trigger byte of the body (BodyKeys): it is held as it is.
 void holdQuietBodyLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
-// Takes the run of code lines that `in` holds next, if any: the last of them is held, as each
-// would be in turn. Takes none when the next line is to go to a line handler.
+// Takes the run of lines that `in` holds next, if any, while the scan stays in the body: of
+// the code lines the last is held, as each would be in turn, and each line with a trigger
+// byte goes to recognizeBodyLineFast. Leaves to the section loop a line that may start a
+// section and the line after an operation marker.
 RunOutcome holdBodyRun(ScanContext& ctx, LineReader& in, OutputStream& out);

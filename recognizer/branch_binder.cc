@@ -1,11 +1,13 @@
 // Branch binder: record head, link clause or jump record, then the branch's code.
 #include "recognizer/branch_binder.h"
 
+#include "recognizer/code_runs.h"
 #include "rewriter/decimal_text.h"
 #include "rewriter/line_shapes.h"
 #include "rewriter/markers.h"
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
+#include "vectors/compiler.h"
 
 namespace {
 
@@ -90,27 +92,6 @@ void writeBoundRecord(ScanContext& ctx, std::string_view line, int32_t id, Outpu
   ctx.state = ScanState::Body;
 }
 
-// isUserCodeMarkerLine in one search: both markers have the same key at the same place, so
-// each place of the key is looked at for either.
-static_assert(UserCodeBeginKeyed.key() == UserCodeEndKeyed.key() &&
-              UserCodeBeginKeyed.keyAt == UserCodeEndKeyed.keyAt &&
-              UserCodeBegin.size() == UserCodeEnd.size());
-bool holdsUserCodeMarker(std::string_view line) {
-  if (plainMarkerSearch()) return isUserCodeMarkerLine(line);
-  constexpr Marker begin = UserCodeBeginKeyed;
-  for (size_t from = begin.keyAt; from < line.size();) {
-    const size_t at = from + vectorByteOffset(line.data() + from, line.size() - from, begin.key());
-    if (at == line.size()) break;
-    const char* const start = line.data() + at - begin.keyAt;
-    if (at - begin.keyAt + begin.text.size() <= line.size() &&
-        (sameBytes(start, UserCodeBegin.data(), UserCodeBegin.size()) ||
-         sameBytes(start, UserCodeEnd.data(), UserCodeEnd.size())))
-      return true;
-    from = at + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool readBranchIdByDigits(std::string_view text, int32_t& id) {
@@ -141,7 +122,12 @@ void bindQuietLine(ScanContext& ctx, std::string_view& line, OutputStream& out) 
   if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, line);
 }
 
-void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+namespace {
+
+// bindBranch's work. Inline: bindBranchRun takes it for each line with a trigger byte among
+// the branch's code.
+TARVEXCOV_ALWAYS_INLINE void bindBranchLine(ScanContext& ctx, std::string_view& line,
+                                            OutputStream& out) {
   // An element without a name binds and writes nothing, but its node still ends.
   if (!ctx.pendingName.empty()) {
     if (!ctx.branchBound) {
@@ -151,7 +137,7 @@ void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
         ctx.branchBound = true;
         writeBoundRecord(ctx, line, id, out);
       }
-    } else if (!holdsUserCodeMarker(line)) {
+    } else if (!isUserCodeMarkerLine(line)) {
       writeBytes(out, line);
     }
   }
@@ -161,9 +147,15 @@ void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
   }
 }
 
+}  // namespace
+
+void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out) {
+  bindBranchLine(ctx, line, out);
+}
+
 RunOutcome bindBranchRun(ScanContext& ctx, LineReader& in, OutputStream& out) {
-  const PlainRun run = readPlainRun<BranchKeys>(in);
-  if (run.lines.empty()) return RunOutcome{false, run.keyNext};
-  if (!ctx.pendingName.empty() && ctx.branchBound) writeBytes(out, run.lines);
-  return RunOutcome{true, run.keyNext};
+  return takeCodeRun<BranchKeys>(
+      ctx, in, out,
+      [](const ScanContext& c) { return !c.pendingName.empty() && c.branchBound; },
+      [](ScanContext& c, std::string_view& line, OutputStream& o) { bindBranchLine(c, line, o); });
 }

@@ -20,7 +20,8 @@ void bindBranch(ScanContext& ctx, std::string_view& line, OutputStream& out);
 // or else passed over.
 void bindQuietLine(ScanContext& ctx, std::string_view& line, OutputStream& out);
 
-// Takes the run of code lines that `in` holds next, if any, as bindQuietLine takes each.
+// Takes the run of lines that `in` holds next, if any: the code lines as bindQuietLine takes
+// each, each line with a trigger byte through bindBranch, up to the node end.
 RunOutcome bindBranchRun(ScanContext& ctx, LineReader& in, OutputStream& out);
 
 // The branch id behind the TB branch mark at `mark`: the decimal value of the text up to

@@ -19,4 +19,7 @@ struct KeyBytes {
   TARVEXCOV_ALWAYS_INLINE static size_t offset(const char* data, size_t length) {
     return firstKeyOffset<Keys...>(data, length);
   }
+  TARVEXCOV_ALWAYS_INLINE static KeyAndLine keyAndLine(const char* data, size_t length) {
+    return firstKeyAndLine<Keys...>(data, length);
+  }
 };

@@ -26,9 +26,15 @@ inline bool plainMarkerSearch() { return plainVectorLane(); }
 
 // Where `marker` first stands in `line`: the same place as line.find(marker.text), which is
 // what the plain lane takes.
+inline size_t vectorFindMarker(std::string_view line, const Marker& marker);
 inline size_t findMarker(std::string_view line, const Marker& marker) {
+  if (plainMarkerSearch()) return line.find(marker.text);
+  return vectorFindMarker(line, marker);
+}
+
+// findMarker for a caller that has already seen that the plain search is not in force.
+inline size_t vectorFindMarker(std::string_view line, const Marker& marker) {
   const std::string_view text = marker.text;
-  if (plainMarkerSearch()) return line.find(text);
   const char key = text[marker.keyAt];
   for (size_t from = marker.keyAt; from < line.size();) {
     const size_t at = from + vectorByteOffset(line.data() + from, line.size() - from, key);
@@ -123,10 +129,31 @@ static_assert(ActionKeys::standsForAll(kActionMarkers));
 // A line that ends the node being copied: the end of its branch and node, or the end of the
 // coverage model.
 inline bool endsNode(std::string_view line) {
-  return holds(line, NodeEndKeyed) || holds(line, CoverageModelEndKeyed);
+  if (plainMarkerSearch())
+    return holds(line, NodeEndKeyed) || holds(line, CoverageModelEndKeyed);
+  return vectorFindMarker(line, NodeEndKeyed) != std::string_view::npos ||
+         vectorFindMarker(line, CoverageModelEndKeyed) != std::string_view::npos;
 }
 
-// A line holding "{{{USR" or "}}}USR", whose text never reaches the output.
+// A line holding "{{{USR" or "}}}USR", whose text never reaches the output. Both markers
+// have the same key at the same place, so the fast lane looks at each place of the key once
+// for either.
+static_assert(UserCodeBeginKeyed.key() == UserCodeEndKeyed.key() &&
+              UserCodeBeginKeyed.keyAt == UserCodeEndKeyed.keyAt &&
+              UserCodeBegin.size() == UserCodeEnd.size());
 inline bool isUserCodeMarkerLine(std::string_view line) {
-  return holds(line, UserCodeBeginKeyed) || holds(line, UserCodeEndKeyed);
+  if (plainMarkerSearch())
+    return holds(line, UserCodeBeginKeyed) || holds(line, UserCodeEndKeyed);
+  constexpr Marker begin = UserCodeBeginKeyed;
+  for (size_t from = begin.keyAt; from < line.size();) {
+    const size_t at = from + vectorByteOffset(line.data() + from, line.size() - from, begin.key());
+    if (at == line.size()) break;
+    const char* const start = line.data() + at - begin.keyAt;
+    if (at - begin.keyAt + begin.text.size() <= line.size() &&
+        (sameBytes(start, UserCodeBegin.data(), UserCodeBegin.size()) ||
+         sameBytes(start, UserCodeEnd.data(), UserCodeEnd.size())))
+      return true;
+    from = at + 1;
+  }
+  return false;
 }

@@ -61,11 +61,10 @@ void followTemporaryBytes(void* context, std::string_view bytes) {
   if (output.pieces.written - output.writebackFrom < kWritebackStep) return;
   output.writebackFrom = output.pieces.written;
   if (!mayMoveTemporary(output)) return;
-  FILE* file = output.section.stream.file;
-  startWriteback(file);
+  startWritebackOf(temp);
   if (output.pieces.written - output.syncedFrom < kSyncBehindStep) return;
   output.syncedFrom = output.pieces.written;
-  syncBehind(file);
+  syncBehind(temp.file);
 }
 
 // The new output cannot be placed: message 13, and beside it the call's path and reason.
@@ -86,6 +85,8 @@ bool openWorkingFile(FileOutput& output) {
   work.failed = false;
   work.error = work.file == nullptr ? errno : 0;
   useOwnBuffer(work, output.memory.placing.get(), OutputMemory::kPlacingBufferSize);
+  // Big sections are appended behind the scan.
+  work.mayWriteBehind = true;
   return work.file != nullptr;
 }
 
@@ -139,9 +140,11 @@ void appendToWorkingFile(FileOutput& output, SectionResult result) {
     return;
   }
   appendSection(output, statesAllInline(output.scan), output.work);
-  if (output.work.failed)
+  // What was written behind the scan is waited for here, so that a failure of it is the
+  // section's, reported before anything more is printed.
+  if (!drainOutput(output.work))
     reportPlacementFailure(output, output.workPath, output.work.error);
-  else if (result == SectionResult::NextSection && drainOutput(output.work))
+  else if (result == SectionResult::NextSection)
     startWriteback(output.work.file);
   discardSection(output);
 }
@@ -184,20 +187,21 @@ void writeRecordsOfPiece(ForwardedSection& f) {
   ++f.recordsWritten;
 }
 
-void countForwarded(ForwardedSection& f, size_t bytes, FILE* file) {
+// Counts the bytes `out` writes on to the output.
+void countForwarded(ForwardedSection& f, size_t bytes, OutputStream& out) {
   f.forwarded += bytes;
   if (f.forwarded - f.writebackFrom < kWritebackStep) return;
   f.writebackFrom = f.forwarded;
-  startWriteback(file);
+  startWritebackOf(out);
   if (f.forwarded - f.syncedFrom < kSyncBehindStep) return;
   f.syncedFrom = f.forwarded;
-  syncBehind(file);
+  syncBehind(out.file);
 }
 
 // The section's stream writing straight to the output: only counted here.
 void followDirectBytes(void* context, std::string_view bytes) {
   ForwardedSection& f = *static_cast<ForwardedSection*>(context);
-  countForwarded(f, bytes.size(), f.to->file);
+  countForwarded(f, bytes.size(), f.output->section.stream);
 }
 
 // Every record is written: what `to` holds goes first, then the section's stream writes the
@@ -209,9 +213,13 @@ bool writeStraightOn(ForwardedSection& f) {
   section.file = f.to->file;
   section.watchOnly = false;
   section.watch = followDirectBytes;
-  // Its first full buffers are written by the scan's thread, the rest behind the scan, as a
-  // section's temporary file is.
-  section.fullBuffers = 0;
+  // The first reading told how much is left: as many bytes as would have a section's
+  // temporary file written behind are written behind at once, fewer by the scan's thread.
+  const uint64_t left = f.output->pieces.written - f.forwarded;
+  section.fullBuffers =
+      left >= uint64_t{kFullBuffersBeforeWritingBehind} * section.capacity
+          ? kFullBuffersBeforeWritingBehind
+          : 0;
   return true;
 }
 
@@ -229,7 +237,7 @@ void forwardSectionBytes(void* context, std::string_view bytes) {
     writeRecordsOfPiece(f);
   }
   writeLarge(*f.to, bytes);
-  countForwarded(f, bytes.size(), f.to->file);
+  countForwarded(f, bytes.size(), *f.to);
 }
 
 // Reads the section again and writes it to `to`, its records in place; false when the input
@@ -293,6 +301,9 @@ bool readAgainIntoTemporary(FileOutput& output, SectionResult result) {
   OutputStream out;
   out.file = output.section.stream.file;
   useOwnBuffer(out, output.memory.placing.get(), OutputMemory::kPlacingBufferSize);
+  // The records the first reading learned, and the bytes before them, are written behind
+  // the second reading.
+  out.mayWriteBehind = true;
   // The section's bytes written there before they were let go are written over: the second
   // reading writes them again, and more.
   if (fseeko(out.file, 0, SEEK_SET) != 0) {
@@ -301,7 +312,10 @@ bool readAgainIntoTemporary(FileOutput& output, SectionResult result) {
     return true;
   }
   if (!readSectionAgain(output, result, out)) {
+    // The writes behind `out` end before the file they write to is closed.
+    stopWritingBehind(out);
     discardSection(output);
+    rethrowWhatWritingBehindThrew(out);
     return false;
   }
   if (!flushOutput(out)) {
@@ -322,9 +336,9 @@ bool readAgainIntoWorkingFile(FileOutput& output, SectionResult result) {
     return true;
   }
   const bool same = readSectionAgain(output, result, output.work);
-  if (same && output.work.failed)
+  if (same && !drainOutput(output.work))
     reportPlacementFailure(output, output.workPath, output.work.error);
-  else if (same && result == SectionResult::NextSection && drainOutput(output.work))
+  else if (same && result == SectionResult::NextSection)
     startWriteback(output.work.file);
   discardSection(output);
   return same;

@@ -3,7 +3,8 @@
 // its line handler, which takes any line and makes every marker search: that is the plain
 // lane, the reference. A state whose lines are mostly code may also have a quiet-line handler, for a
 // line known to hold none of its trigger bytes, and a run handler, which takes several such
-// lines at once; both must leave exactly the bytes and state that its line handler leaves.
+// lines at once (and may hand a line that holds one to the line handler itself); both must
+// leave exactly the bytes and state that its line handler leaves.
 #pragma once
 
 #include <string_view>

@@ -4,6 +4,7 @@
 #include "rewriter/section_copy.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_context.h"
@@ -18,6 +19,7 @@ void copyFileRange(FILE* from, uint64_t offset, uint64_t length, OutputStream& t
     const uint64_t step = std::min(length, kSyncBehindStep);
     const long long copied = fileHooks.copyRange(from, offset, step, to.file);
     if (copied < 0) {
+      if (to.error == 0) to.error = errno;
       to.failed = true;
       return;
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -214,8 +215,10 @@ TEST_F(SectionCopyTest, FirstCapsuleLineGetsEveryRecordAndTheSecondTheFirstOnly)
             capsuleLine + open + shut + "\n" + capsuleLine + open + "\n" + kEnd);
 }
 
+// The output fails with the system's reason, which the file's diagnostic gives.
 TEST_F(SectionCopyTest, FailedSystemCopyFailsTheOutput) {
   changeFileHooks().copyRange = [](FILE*, unsigned long long, unsigned long long, FILE*) -> long long {
+    errno = ENOSPC;
     return -1;
   };
   const Case c = cases()[0];
@@ -228,6 +231,7 @@ TEST_F(SectionCopyTest, FailedSystemCopyFailsTheOutput) {
   OutputStream out{std::tmpfile(), false};
   copyWithStateRecords(scanContext, temp.file, pieces, out);
   EXPECT_TRUE(out.failed);
+  EXPECT_EQ(out.error, ENOSPC);
   std::fclose(temp.file);
   std::fclose(out.file);
 }

@@ -4,8 +4,8 @@
 // A search within a line, mostly a few dozen bytes, is made inline in the build's line
 // blocks (16 bytes: SSE2 on x86-64, NEON on arm64), one a step; only its part past 64 bytes
 // goes to the lane's row, which takes the lane's widest blocks. The key search over a run of
-// lines goes to the row from 64 bytes on. Under VectorWidth::Scalar every search is the
-// row's, byte by byte (the marker searches: by find).
+// lines goes to the row from 64 bytes on, past a first line block looked at inline. Under
+// VectorWidth::Scalar every search is the row's, byte by byte (the marker searches: by find).
 #pragma once
 
 #include <cstddef>
@@ -144,12 +144,51 @@ inline size_t lastByteOffset(const char* data, size_t length, char byte) {
 }
 
 // The offset of the first of the key bytes among the `length` bytes at `data`, or `length`:
-// a run of code lines, taken in the lane's widest blocks from kInlineSearchBytes on.
+// a run of code lines, taken in the lane's widest blocks from kInlineSearchBytes on. The
+// search often starts on a line that holds a key near its start (a marker line, a node or
+// branch line): one line block is looked at inline first, and the call made only past it.
+template <char... Keys>
+inline size_t vectorKeyOffset(const char* data, size_t length);
 template <char... Keys>
 inline size_t firstKeyOffset(const char* data, size_t length) {
-  if (length >= kInlineSearchBytes || plainVectorLane())
-    return laneInUse<Keys...>().keyOffset(data, length);
+  if (plainVectorLane()) return laneInUse<Keys...>().keyOffset(data, length);
+  return vectorKeyOffset<Keys...>(data, length);
+}
+
+// firstKeyOffset for a caller that has already seen that the plain lane is not in force.
+template <char... Keys>
+inline size_t vectorKeyOffset(const char* data, size_t length) {
+  constexpr size_t first = LineBytes::kBytes;
+  if (length >= first + kInlineSearchBytes) {
+    const uint64_t m = kernels::matches<LineBytes>(LineBytes::load(data), KeySet<Keys...>{});
+    if (m != 0) return kernels::firstAt<LineBytes>(m);
+    return first + laneInUse<Keys...>().keyOffset(data + first, length - first);
+  }
+  if (length >= kInlineSearchBytes) return laneInUse<Keys...>().keyOffset(data, length);
   return kernels::firstMatch<LineBytes>(data, length, KeySet<Keys...>{});
+}
+
+// The first key byte among the `length` bytes at `data` and the line it stands in: `key` as
+// firstKeyOffset gives it; `feedBefore` the last line feed before it, or `key` for none, as
+// lastByteOffset over the bytes before it gives it; `feedAfter` the first line feed after it,
+// or `length` for none (and when no key stands there). The three searches of each line a run
+// of code lines ends at, with one look at the lane.
+struct KeyAndLine {
+  size_t key, feedBefore, feedAfter;
+};
+template <char... Keys>
+inline KeyAndLine firstKeyAndLine(const char* data, size_t length) {
+  if (plainVectorLane()) {
+    const LaneSearches& plain = searchesInUse();
+    const size_t key = laneInUse<Keys...>().keyOffset(data, length);
+    const size_t after =
+        key == length ? length : key + plain.byteOffset(data + key, length - key, '\n');
+    return {key, plain.lastByteOffset(data, key, '\n'), after};
+  }
+  const size_t key = vectorKeyOffset<Keys...>(data, length);
+  const size_t after =
+      key == length ? length : key + vectorByteOffset(data + key, length - key, '\n');
+  return {key, kernels::lastMatch<LineBytes>(data, key, OneByte{'\n'}), after};
 }
 
 // Whether `line` holds any of the key bytes: a line, looked at inline.

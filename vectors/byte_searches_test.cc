@@ -137,6 +137,36 @@ TEST(ByteSearches, FirstKeyAndAnyKeyAtEveryPlaceLengthAndAlignment) {
   });
 }
 
+// The first key and the line feeds around it, with one look at the lane: random stretches
+// of code, line feeds and keys at every length up to past the inline blocks, against the
+// naive searches.
+TEST(ByteSearches, FirstKeyAndLineAgreeWithTheSearches) {
+  const char bytes[] = {'a', 'a', 'a', ' ', '\n', '\n', 'Z', 'K', 'z'};
+  std::mt19937 random(11);
+  forEachVectorWidth([&] {
+    for (size_t length = 0; length <= 140; ++length) {
+      for (size_t align = 0; align < 32; align += 3) {
+        for (int round = 0; round < 40; ++round) {
+          Stretch s(align, length, 'a', round % 2 == 0 ? 'Z' : '\n');
+          const unsigned rarity = 1 + 8 * static_cast<unsigned>(random() % 3);
+          for (size_t i = 0; i < length; ++i) {
+            const char b = bytes[random() % std::size(bytes)];
+            s.data()[i] = (b == 'Z' || b == 'K') && random() % rarity != 0 ? 'a' : b;
+          }
+          const char* d = s.data();
+          const size_t key = naiveFirst(d, length, "ZK");
+          const size_t after =
+              key == length ? length : key + naiveFirst(d + key, length - key, "\n");
+          const KeyAndLine found = firstKeyAndLine<'Z', 'K'>(d, length);
+          ASSERT_EQ(found.key, key) << length << " " << align << " " << std::string(d, length);
+          ASSERT_EQ(found.feedBefore, naiveLast(d, key, '\n')) << length << " " << align;
+          ASSERT_EQ(found.feedAfter, after) << length << " " << align;
+        }
+      }
+    }
+  });
+}
+
 // Random lines: line feeds, record starts and other bytes, against the naive bits.
 TEST(ByteSearches, LineFeedWordsAgreeWithTheBytes) {
   std::mt19937 random(20261224);

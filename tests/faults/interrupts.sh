@@ -158,36 +158,38 @@ fi
 # records: it would become the output), or as it is read the second time (deferred ones: the
 # first reading lets its bytes go, the second writes them with the records in place). The
 # threads that do so stop with the run, the temporary file is removed, and the previous
-# output and the input stay as they were. The scan's thread makes the first writes of the
-# temporary file itself (its first two buffers, 8 MiB, and for the deferred section the
-# records' part before them) and a thread of its own, which keeps signals away, writes the
-# rest; so strace sends SIGTERM to the scan's thread, as it asks for a buffer's writing to
-# the disk (sync_file_range) once the thread writing behind holds buffers, every write held
-# up 200 ms: the inline section's fifth such call, the deferred one's seventh (its second
-# reading asks twice around its first write), about 80 MB still to come.
-for mode in inline deferred; do
-  begin_case "sigTERM-in-a-big-$mode-section"
-  strace_works || continue
+# output and the input stay as they were. Past its first buffers the section is written, and
+# its writing to the disk started, by a thread of its own, which keeps signals away; so the
+# signal is sent to the process, which the scan's thread takes, as that thread asks for the
+# fifth time for the section's writing to the disk (sync_file_range), about 13 MB into a
+# section of over 100 MB. A second signal with it (SIGINT and SIGTERM at once) ends the run
+# at once, whatever that thread still writes, and removes the temporary file by its name.
+for signals in TERM "INT TERM"; do for mode in inline deferred; do
+  if [ "$signals" = TERM ]; then
+    begin_case "sigTERM-in-a-big-$mode-section"
+  else
+    begin_case "second-signal-in-a-big-$mode-section"
+  fi
+  shim_for signal_moments || continue
   mkdir in out
   big_section_input "$mode" 2000000 > in/Big.fdc
   previous_text Big.fdc > out/Big.fdc
   cp out/Big.fdc previous && cp in/Big.fdc input
-  when=5
-  [ "$mode" = deferred ] && when=7
-  moment=(-e trace=write,sync_file_range -e inject=write:delay_enter=200000
-          -e "inject=sync_file_range:signal=TERM:when=$when")
-  HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 env --default-signal \
-    strace -f -qq -o /dev/null -P "$PWD/out/Big.fd_" "${moment[@]}" "$tool" in out "$version" \
-    > stdout 2> stderr &
-  wait $! 2> /dev/null; status=$?
-  expect_status 143
+  numbers=""
+  for signal in $signals; do numbers+=" $(kill -l "$signal")"; done
+  TVX_SIGNALS_AT_WRITEBACK="5$numbers" run_tool_preloaded in out "$version"
+  if [ "$signals" = TERM ]; then
+    expect_status 143
+  else
+    case $status in 130 | 143) ;; *) fail "exit status $status, expected 130 or 143" ;; esac
+  fi
   expect_no_working_files in out
   cmp -s out/Big.fdc previous || fail "the previous output changed"
   [ -e in/tvxcovstat.cov ] && fail "a report was placed"
   [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
   cmp -s in/Big.fdc input || fail "the input changed"
   [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
-done
+done; done
 
 # Interrupted while parts of the big section are out on the workers: SIGTERM sent by strace as
 # the input is read where a part lies (its tenth such read, the scan's or a worker's), in both

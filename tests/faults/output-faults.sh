@@ -165,6 +165,38 @@ for mode in inline deferred; do
     TARVEXCOV_SECTION_MEMORY=16384
 done
 
+# A full disk met by the thread that writes the STATE records of a section read a second
+# time behind the scan: 16,000 deferred states, each with a transition (about 1.4 MB of
+# records, 3.5 MB in all), a section memory of 16 KiB, on a file system of 1 MiB. The
+# records' first two buffers are the scan's own writes; past them the disk is full at a write
+# of that thread, with the message, the reason and the clean-up of the scan's own failing
+# write.
+begin_case disk-full-records-written-behind
+mkdir -p in out
+{ large_section 7 | head -n 7
+  awk 'BEGIN { for (i = 1; i <= 16000; i++)
+    printf "//{{{ZMT state '"'"'S%d'"'"'\n@BRANCH MARK=TB ID=%d SUM=0@{\n//{{{ZMT transition '"'"'t%d'"'"'\n@BRANCH MARK=TB ID=%d0 SUM=1@{\n  step(%d);\n}@/BRANCH@@/NODE@\n", i, i, i, i, i }'
+} > in/Big.fdc
+if mount -t tmpfs -o size=1m tarvexcov-full out 2>/dev/null; then
+  previous_text Big.fdc > out/Big.fdc
+  HOME=$PWD TARVEXCOV_SECTION_MEMORY=16384 "$tool" in out "$version" > stdout 2> stderr
+  status=$?
+  { run_header in out
+    echo "TarvexCov: analysing Big.fdc"
+    echo "TarvexCov: Unable to create the file out/Big.fdc !"
+    summary 0 16000 0 0 16000 0 0
+    echo "TarvexCov: 0 FDC Files updated"; } > expected
+  expect_status 0
+  expect_diagnostics "out/Big.fd_: No space left on device"
+  expect_stdout
+  expect_previous Big.fdc
+  expect_no_working_files in out
+  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
+  umount out
+else
+  echo "note: no small file system can be mounted here; the unit tests fail the writes behind"
+fi
+
 # The final rename fails: folders stand where the output files would go. Door fails when
 # its working file is moved, Lamp when its temporary file is.
 begin_case final-rename-fails
@@ -302,6 +334,29 @@ elif [ "$(id -u)" = 0 ] && command -v prlimit > /dev/null; then
   expect_stdout
   expect_new Door.fdc
   expect_new Lamp.fdc
+  expect_no_working_files in out
+else
+  echo "note: a process limit needs root to try as another user; skipped"
+fi
+
+# The same limit on a file of two big sections whose STATE records are deferred, each read
+# twice and appended to the working file: with no thread to write behind the scan, the scan
+# writes the sections and their records itself, the same bytes with the same messages.
+begin_case no-thread-for-writing-behind
+if sanitized; then
+  echo "note: the tool is built with a sanitizer; skipped"
+elif [ "$(id -u)" = 0 ] && command -v prlimit > /dev/null; then
+  mkdir in out alone alone/in alone/out
+  { big_section_input deferred 400000; big_section_input deferred 400000; } > in/Big.fdc
+  cp in/Big.fdc alone/in/
+  (cd alone && "$tool" in out "$version" > stdout)
+  give_to_unprivileged
+  HOME=$PWD "${unprivileged[@]}" prlimit --nproc=1 "$tool" in out "$version" > stdout 2> stderr
+  status=$?
+  cp alone/stdout expected
+  expect_status 1
+  expect_stdout
+  cmp -s alone/out/Big.fdc out/Big.fdc || fail "out/Big.fdc is not what a run with threads writes"
   expect_no_working_files in out
 else
   echo "note: a process limit needs root to try as another user; skipped"
