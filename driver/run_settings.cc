@@ -8,6 +8,6 @@
 
 void readRunSettings() {
   readRunOptions(std::getenv("TARVEXCOV_SCAN"), std::getenv("TARVEXCOV_READ_BUFFER"),
-                 std::getenv("TARVEXCOV_SECTION_MEMORY"));
+                 std::getenv("TARVEXCOV_SECTION_MEMORY"), std::getenv("TARVEXCOV_PART_SIZE"));
   useVectorWidth(chooseVectorWidth(std::getenv("TARVEXCOV_VECTORS")));
 }

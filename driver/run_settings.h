@@ -24,6 +24,6 @@
 #pragma once
 
 // Reads every setting the environment gives (TARVEXCOV_SCAN, TARVEXCOV_READ_BUFFER,
-// TARVEXCOV_SECTION_MEMORY, TARVEXCOV_VECTORS) and puts it in force; called first thing,
+// TARVEXCOV_SECTION_MEMORY, TARVEXCOV_PART_SIZE, TARVEXCOV_VECTORS) and puts it in force; called first thing,
 // before any thread starts.
 void readRunSettings();

@@ -18,6 +18,7 @@
 #include "output/message_queue.h"
 #include "output/report_file.h"
 #include "platform/platform.h"
+#include "rewriter/section_parts.h"
 
 namespace {
 
@@ -59,9 +60,10 @@ struct AheadFile {
   bool givenUp = false;  // the worker could not finish it: it is converted in its turn
 };
 
-// The worker threads and the files queued for them. Each worker owns its scan state and
-// buffers; what they share is the queue and the results, under `mutex_`.
-class AheadConversions {
+// The worker threads and the files queued for them, and the parts of a long section that the
+// file in its turn hands them (taken first: the scan waits for them). Each worker owns its
+// scan state and buffers; what they share is the queues and the results, under `mutex_`.
+class AheadConversions : public PartWorkers {
  public:
   // `keepEvents`: the run's queue has followers, who hear in each file's turn what it showed.
   AheadConversions(const ScanContext& run, const std::vector<std::string>& inPaths,
@@ -77,14 +79,26 @@ class AheadConversions {
         outPaths_(outPaths),
         namesTakenBefore_(namesTakenBefore) {
     try {
-      for (size_t i = 0; i < workers; ++i) threads_.emplace_back(&AheadConversions::work, this);
+      for (size_t i = 0; i < workers; ++i) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (i < kMostPartThreads) ++partThreadsLeft_;
+        }
+        try {
+          threads_.emplace_back(&AheadConversions::work, this, i < kMostPartThreads);
+        } catch (...) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (i < kMostPartThreads) --partThreadsLeft_;
+          throw;
+        }
+      }
     } catch (const std::exception&) {
       // Fewer threads than asked for: the files no worker takes are converted in their turn.
     }
   }
 
   // The workers stop; every result not taken is discarded with its files.
-  ~AheadConversions() {
+  ~AheadConversions() override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
@@ -95,6 +109,19 @@ class AheadConversions {
   }
 
   bool running() const { return !threads_.empty(); }
+
+  size_t partThreads() const override { return std::min(threads_.size(), kMostPartThreads); }
+
+  bool offerPart(std::shared_ptr<PartJob> job) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_ || memoryShort || partThreadsLeft_ == 0) return false;
+      parts_.push_back(std::move(job));
+    }
+    // Only some workers take parts: every one is woken, so that one of those hears of it.
+    queued_.notify_all();
+    return true;
+  }
 
   // Wakes the workers that wait, so that they see memory has run short.
   void wake() {
@@ -157,7 +184,7 @@ class AheadConversions {
   }
 
  private:
-  void work() {
+  void work(bool takesParts) {
     keepInterruptsFromThisThread();
     onWorker = true;
     // Counted until its buffers are gone (declared first, so it goes last).
@@ -167,11 +194,31 @@ class AheadConversions {
     } holding;
     std::unique_ptr<OutputMemory> memory;
     std::unique_lock<std::mutex> lock(mutex_);
+    struct Leaving {
+      size_t& partsLeft;
+      bool takesParts;
+      // Under the lock, which is held whenever the loop ends.
+      ~Leaving() {
+        if (takesParts) --partsLeft;
+      }
+    } leaving{partThreadsLeft_, takesParts};
     for (;;) {
-      queued_.wait(lock, [this] {
-        return stopping_ || memoryShort || (!paused_ && !waiting_.empty());
+      queued_.wait(lock, [this, takesParts] {
+        return stopping_ || memoryShort || (takesParts && !parts_.empty()) ||
+               (!paused_ && !waiting_.empty());
       });
       if (stopping_ || memoryShort) return;
+      if (takesParts && !parts_.empty()) {
+        std::shared_ptr<PartJob> part = std::move(parts_.front());
+        parts_.pop_front();
+        lock.unlock();
+        const bool memoryLeft = runPart(*part);
+        part.reset();
+        lock.lock();
+        // Memory ran short: this worker ends, as after a file, its part given back.
+        if (!memoryLeft) return;
+        continue;
+      }
       const size_t index = waiting_.front();
       waiting_.pop_front();
       AheadFile& file = *files_[index];
@@ -272,6 +319,8 @@ class AheadConversions {
   std::condition_variable converted_;
   std::condition_variable budgetFreed_;
   std::deque<size_t> waiting_;  // queued, not begun, oldest first
+  std::deque<std::shared_ptr<PartJob>> parts_;  // parts offered, not begun
+  size_t partThreadsLeft_ = 0;  // the workers that take parts and have not ended
   std::unordered_map<size_t, std::unique_ptr<AheadFile>> files_;
   uint64_t reservedBytes_ = 0;  // input bytes of the files being converted ahead
   size_t converting_ = 0;
@@ -330,11 +379,18 @@ std::vector<bool> namesTakenBefore(const std::vector<std::string>& outPaths) {
   return taken;
 }
 
-// How many workers a run of `files` files takes for `jobs`: no more than the files, nor than
-// the descriptors allow.
-size_t workersFor(int jobs, size_t files) {
+// How many workers a run of the files `inPaths` takes for `jobs`: no more than the descriptors
+// allow, nor than the files, or than the threads that take parts where one of the files may
+// be recognised in parts.
+size_t workersFor(int jobs, const std::vector<std::string>& inPaths) {
   if (jobs <= 1) return 0;
-  return std::min({static_cast<size_t>(jobs), files, static_cast<size_t>(mostFilesAtOnce())});
+  const size_t most = std::min(static_cast<size_t>(jobs), static_cast<size_t>(mostFilesAtOnce()));
+  if (inPaths.size() >= std::min(most, kMostPartThreads)) return std::min(most, inPaths.size());
+  for (const std::string& path : inPaths) {
+    uint64_t size = 0;
+    if (fileSizeOf(path, size) && mayGoInParts(size)) return std::min(most, kMostPartThreads);
+  }
+  return inPaths.size();
 }
 
 // In its turn: a file converted ahead whose reads held is told and handed on; any other file
@@ -387,7 +443,7 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
   }
   // Where the run holds the output folder, what it held tells which names need a look.
   if (leftoversRemovable(CreatedIn::OutputFolder)) outputs.placer.takeEntries(dirOut, names);
-  const size_t workers = workersFor(jobs, names.size());
+  const size_t workers = workersFor(jobs, inPaths);
   // One job: every file in its turn, as the only way there is; no name is looked at twice.
   const std::vector<bool> takenBefore =
       workers > 0 ? namesTakenBefore(outPaths) : std::vector<bool>(names.size(), false);
@@ -401,6 +457,12 @@ int convertSideBySide(const std::vector<std::string>& names, const std::string& 
   AheadConversions ahead(scan, inPaths, outPaths, takenBefore, outputs.placer.entries(), workers,
                          outputs.placer.messages().followed());
   const MemoryForTheScan memoryForTheScan(ahead);
+  // The file in its turn hands the parts of a long section to the same workers.
+  struct PartsOfTheScan {
+    ScanContext& scan;
+    ~PartsOfTheScan() { scan.partWorkers = nullptr; }
+  } partsOfTheScan{scan};
+  if (ahead.running()) scan.partWorkers = &ahead;
   const size_t filesAhead = ahead.running() ? workers * kFilesAheadPerWorker : 0;
   int updated = 0;
   size_t considered = 1;  // the first file is converted in its turn

@@ -1,10 +1,13 @@
-// Fuzz target: each input is a folder of FDC files, converted by the run's own loop twice, in
-// a scratch folder: with one job, each file in its turn, and with eight, the files after the
-// first converted ahead by workers. Both must show the same messages, leave the same outputs
-// and report, and count the same files, as files hand their carried fields to the next.
+// Fuzz target: each input is a folder of FDC files, converted by the run's own loop three
+// times, in a scratch folder: with one job, each file in its turn; with eight, the files after
+// the first converted ahead by workers; and with eight and parts of a few bytes, so that the
+// workers also recognise nearly every line of a section in its turn as a part. All must show
+// the same messages and diagnostics, leave the same outputs and report, and count the same
+// files, as files hand their carried fields to the next and parts to the part after them.
 //
 // The first byte of an input is not part of the files: its low seven bits modulo 3 choose the
-// marker syntax (0 legacy chains, 1 commented chains, 2 element markers). The rest is cut into
+// marker syntax (0 legacy chains, 1 commented chains, 2 element markers), and its top bit the
+// size of the parts (1 or 13 bytes). The rest is cut into
 // files at each byte 0x1e (at most 16 files, named in the order they stand); a file whose
 // first byte is 0x1f also has an earlier output, "FD 3", so that the up-to-date path is
 // reached.
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "output/diagnostics.h"
 #include "output/message_output.h"
 #include "driver/run_driver.h"
 #include "driver/run_settings.h"
@@ -25,6 +29,7 @@
 #include "platform/file_io.h"
 #include "platform/platform.h"
 #include "recognizer/handler_table.h"
+#include "rewriter/run_options.h"
 #include "fuzz/fuzz_scratch.h"
 #include "tests/support/scratch_files.h"
 
@@ -36,17 +41,19 @@ constexpr size_t kMostFiles = 16;
 
 std::string scratchDir;
 FILE* messages = nullptr;
+FILE* diagnostics = nullptr;
 
 // What one run over the folder left.
 struct FolderRun {
   int updated = 0;
   std::string messages;  // standard output
+  std::string diagnostics;  // standard error
   std::string report;
   std::vector<std::string> outputs;  // each output file's bytes, by name
 };
 
 FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dialect,
-                        int jobs) {
+                        int jobs, size_t partSize) {
   const std::string in = scratchDir + "/in", out = scratchDir + "/out";
   std::filesystem::remove_all(in);
   std::filesystem::remove_all(out);
@@ -62,8 +69,11 @@ FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dia
     }
     writeFile(in + "/" + names.back(), inputs.back());
   }
-  std::rewind(messages);
-  if (ftruncate(fileno(messages), 0) != 0) std::abort();
+  for (FILE* captured : {messages, diagnostics}) {
+    std::rewind(captured);
+    if (ftruncate(fileno(captured), 0) != 0) std::abort();
+  }
+  changeRunOptions().partSize = partSize;
 
   FolderRun got;
   {
@@ -76,8 +86,11 @@ FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dia
     got.updated += run.outputs.placer.finish();
     run.report.close();
   }
+  changeRunOptions().partSize = RunOptions().partSize;
   std::fflush(messages);
+  std::fflush(diagnostics);
   got.messages = readFile(scratchDir + "/messages");
+  got.diagnostics = readFile(scratchDir + "/diagnostics");
   got.report = readFile(in + "/tvxcovstat.cov");
   for (size_t i = 0; i < names.size(); ++i) {
     // The inputs are never written.
@@ -96,6 +109,9 @@ FolderRun convertFolder(const std::vector<std::string>& files, MarkerDialect dia
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   readRunSettings();
   scratchDir = startFuzzScratch(messages);
+  diagnostics = std::fopen((scratchDir + "/diagnostics").c_str(), "w+b");
+  if (diagnostics == nullptr) std::abort();
+  useDiagnosticOutput(diagnostics);
   return 0;
 }
 
@@ -110,10 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       files.emplace_back();
     }
   }
-  const FolderRun inTurn = convertFolder(files, dialect, 1);
-  const FolderRun sideBySide = convertFolder(files, dialect, 8);
-  if (inTurn.updated != sideBySide.updated || inTurn.messages != sideBySide.messages ||
-      inTurn.report != sideBySide.report || inTurn.outputs != sideBySide.outputs)
-    std::abort();
+  const size_t partSize = (data[0] & 0x80) != 0 ? 13 : 1;
+  const FolderRun inTurn = convertFolder(files, dialect, 1, RunOptions().partSize);
+  const FolderRun sideBySide = convertFolder(files, dialect, 8, RunOptions().partSize);
+  const FolderRun inParts = convertFolder(files, dialect, 8, partSize);
+  for (const FolderRun* other : {&sideBySide, &inParts})
+    if (inTurn.updated != other->updated || inTurn.messages != other->messages ||
+        inTurn.diagnostics != other->diagnostics || inTurn.report != other->report ||
+        inTurn.outputs != other->outputs)
+      std::abort();
   return 0;
 }

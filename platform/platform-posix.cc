@@ -426,6 +426,20 @@ bool identityOfOpenFile(FILE* file, FileIdentity& identity) {
   return true;
 }
 
+long long readFileAt(FILE* file, unsigned long long offset, char* buffer, size_t size) {
+  const int fd = fileno(file);
+  if (fd < 0) return -1;
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = pread(fd, buffer + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<long long>(got);
+}
+
 bool versionOfOpenFile(FILE* file, FileVersion& version) {
   struct stat st;
   const int fd = fileno(file);

@@ -290,6 +290,10 @@ bool identityOfOpenFile(FILE* file, FileIdentity& identity) {
   return true;
 }
 
+// A positioned read through the handle moves the handle's position under the C runtime's
+// stream, so there is none here: a section is then recognised in one piece.
+long long readFileAt(FILE*, unsigned long long, char*, size_t) { return -1; }
+
 bool versionOfOpenFile(FILE* file, FileVersion& version) {
   struct _stat64 st;
   if (_fstat64(_fileno(file), &st) != 0) return false;

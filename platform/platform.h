@@ -222,6 +222,12 @@ struct FileVersion {
 // The version of an open file; false when the system cannot tell it.
 bool versionOfOpenFile(FILE* file, FileVersion& version);
 
+// Reads up to `size` bytes of the open file from `offset` into `buffer` without moving the
+// stream's position or touching its buffer, so that another thread may read the file this
+// way while its owner reads it in order. Returns the count read (short only at the end of
+// the file), or -1 on an error or where the system has no such read.
+long long readFileAt(FILE* file, unsigned long long offset, char* buffer, size_t size);
+
 // The system's reason for the error number, in English whatever the locale.
 std::string systemReason(int error);
 

@@ -163,9 +163,16 @@ void bindPendingElements(ScanContext& ctx, std::string_view line, size_t mark,
     // The first element of a name stands for the state; a later one of another kind is
     // bound and counted but not listed. A copy is listed: the pending element still names
     // the records written below.
-    if (appendUnlessOtherKind(ctx.stateList, pending) && ctx.inlineStateCount != 0) {
+    const bool listed = appendUnlessOtherKind(ctx.stateList, pending);
+    if (!listed && ctx.partNotes != nullptr)
+      ctx.partNotes->statesPassedOver.push_back(
+          {ctx.stateList.items.size(), out.handedOver, pending});
+    if (listed && ctx.inlineStateCount != 0) {
+      const uint64_t recordFrom = out.handedOver;
       writeRecord<StateRecord>(out, pending.name, id, pending.name);
       ++ctx.inlineStateCount;
+      if (ctx.partNotes != nullptr)
+        ctx.partNotes->stateRecords.push_back({recordFrom, out.handedOver});
     }
   }
   if (ctx.pendingExitFlag && ctx.pendingElement) {

@@ -57,6 +57,7 @@ void beginChain(ScanContext& ctx, const std::string& name, bool announce, Output
     ctx.chainDuplicate = true;
     return;
   }
+  if (ctx.partNotes != nullptr) ctx.partNotes->chainNames.push_back(name);
   ctx.chainDuplicate = false;
   const int32_t id = decimalValue(ctx.chainBranchId.value_or(std::string()));
   appendElement(ctx.transitionList, ElementKind::None, name, id);
@@ -67,7 +68,9 @@ void beginChain(ScanContext& ctx, const std::string& name, bool announce, Output
     std::string notice = "ENQUEUE ... [";
     notice += name;
     notice += "]!\n";
-    if (ctx.messages != nullptr)
+    if (ctx.partNotes != nullptr)
+      ctx.partNotes->notices.push_back(std::move(notice));
+    else if (ctx.messages != nullptr)
       ctx.messages->printRaw(notice);
     else
       printRaw(notice);

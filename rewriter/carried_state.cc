@@ -54,7 +54,36 @@ void copyValue(KeptLine& to, const KeptLine& from) {
   to.view = from.view.empty() ? std::string_view() : std::string_view(to.store);
 }
 
+template <typename T>
+bool sameValue(const T& a, const T& b) {
+  return a == b;
+}
+bool sameValue(const KeptLine& a, const KeptLine& b) { return a.view == b.view; }
+bool sameValue(const std::unique_ptr<ModelElement>& a, const std::unique_ptr<ModelElement>& b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->kind == b->kind && a->branchId == b->branchId && a->name == b->name;
+}
+
 }  // namespace
+
+bool assumedStartHolds(const CarriedState& part, const CarriedState& assumed,
+                       const CarriedState& real) {
+  const CarriedFields read = fieldsReadFirst(part);
+  bool holds = true;
+  visitFields(assumed, real, [&](const auto& start, const auto& now, CarriedFields bit) {
+    if ((read & bit) != 0 && !sameValue(start.untracked(), now.untracked())) holds = false;
+  });
+  return holds;
+}
+
+void takeOverPart(CarriedState& real, CarriedState& part) {
+  visitFields(real, part, [](auto& to, auto& from, CarriedFields) {
+    if (from.readFirst()) to.get();
+    if (!from.wasSet()) return;
+    to.set();
+    moveValue(to.untracked(), from.untracked());
+  });
+}
 
 CarriedFields fieldsReadFirst(const CarriedState& state) {
   CarriedFields fields = 0;

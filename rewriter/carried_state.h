@@ -169,6 +169,17 @@ bool freshStartHolds(const CarriedState& converted, const CarriedState& real);
 // stay as `real` has them. The held line gets bytes of its own.
 void passOn(CarriedState& real, CarriedState& converted);
 
+// True when a section part recognised from `assumed`, leaving `part`, gives what it gives
+// from `real`: every field it read before setting it has in `real` the value it had in
+// `assumed`.
+bool assumedStartHolds(const CarriedState& part, const CarriedState& assumed,
+                       const CarriedState& real);
+
+// The fields a kept part leaves: each field it set, moved from it into `real` (the held line
+// with bytes of its own), and the notes of `real` as the part's reads and changes would have
+// left them.
+void takeOverPart(CarriedState& real, CarriedState& part);
+
 // A new file starts: every field's notes cleared, the values kept.
 void forgetAccess(CarriedState& state);
 

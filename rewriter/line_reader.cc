@@ -11,6 +11,8 @@
 
 namespace {
 
+void applyStop(LineReader& reader);
+
 // A file read in this many full buffers is long enough to be read ahead, in buffers this
 // many times larger: each hand-over between the threads then carries a lot.
 constexpr size_t kReadsBeforeReadingAhead = 64;
@@ -44,6 +46,14 @@ long readBuffer(LineReader& reader) {
   return n;
 }
 
+// The bytes that may be read now end at the stop where it lies in the buffer.
+void applyStop(LineReader& reader) {
+  reader.end = reader.filled;
+  if (reader.stopAt >= reader.bufferOffset + reader.pos &&
+      reader.stopAt < reader.bufferOffset + reader.filled)
+    reader.end = static_cast<size_t>(reader.stopAt - reader.bufferOffset);
+}
+
 bool refill(LineReader& reader) {
   if (reader.atEnd) return false;
   const long n = readBuffer(reader);
@@ -52,9 +62,10 @@ bool refill(LineReader& reader) {
     if (n < 0) reader.failed = true;
     return false;
   }
-  reader.bufferOffset += reader.end;
+  reader.bufferOffset += reader.filled;
   reader.pos = 0;
-  reader.end = static_cast<size_t>(n);
+  reader.filled = static_cast<size_t>(n);
+  applyStop(reader);
   return true;
 }
 
@@ -69,7 +80,13 @@ bool readStraddlingPiece(LineReader& reader, std::string_view& line) {
   piece.assign(reader.buffer.get() + reader.pos, reader.end - reader.pos);
   reader.pos = reader.end;
   while (piece.size() < kMaxLinePiece && refill(reader)) {
-    const PieceBytes next = nextPieceBytes(reader.buffer.get(), reader.end, piece.size());
+    PieceBytes next = nextPieceBytes(reader.buffer.get(), reader.end, piece.size());
+    if (!next.ends && reader.end != reader.filled) {
+      // The piece runs past the stop, which is then no line start: it is dropped.
+      reader.stopLost = true;
+      stopReaderAt(reader, LineReader::kNoStop);
+      next = nextPieceBytes(reader.buffer.get(), reader.end, piece.size());
+    }
     piece.append(reader.buffer.get(), next.length);
     reader.pos = next.length;
     if (next.ends) break;
@@ -97,7 +114,9 @@ void startReading(LineReader& reader, FILE* file) {
     reader.capacity = runOptions.readBufferSize;
     reader.buffer.reset(new char[reader.capacity]);
   }
-  reader.pos = reader.end = 0;
+  reader.pos = reader.end = reader.filled = 0;
+  reader.stopAt = LineReader::kNoStop;
+  reader.atStop = reader.stopLost = false;
   reader.atEnd = false;
   reader.failed = false;
   reader.bufferOffset = 0;
@@ -114,7 +133,36 @@ bool readAgainFrom(LineReader& reader, uint64_t offset) {
 
 void stopReading(LineReader& reader) { reader.ahead.reset(); }
 
+void stopReaderAt(LineReader& reader, uint64_t offset) {
+  reader.stopAt = offset;
+  reader.atStop = false;
+  applyStop(reader);
+}
+
+bool skipTo(LineReader& reader, uint64_t offset) {
+  stopReaderAt(reader, LineReader::kNoStop);
+  while (offset > reader.bufferOffset + reader.filled) {
+    releaseKeptLine(reader);
+    reader.pos = reader.filled;
+    if (!refill(reader)) return false;
+  }
+  reader.pos = static_cast<size_t>(offset - reader.bufferOffset);
+  return true;
+}
+
 bool readPieceAcrossRefill(LineReader& reader, std::string_view& line) {
+  if (reader.end != reader.filled) {
+    if (reader.pos == reader.end) {
+      reader.atStop = true;
+      line = std::string_view();
+      return false;
+    }
+    // A piece that does not end before the stop: the stop is no line start in the bytes as
+    // read now, and the reader goes on without it.
+    reader.stopLost = true;
+    stopReaderAt(reader, LineReader::kNoStop);
+    return readLinePiece(reader, line);
+  }
   releaseKeptLine(reader);
   if (reader.pos != reader.end) return readStraddlingPiece(reader, line);
   if (!refill(reader)) {

@@ -29,8 +29,15 @@ struct LineReader {
   std::unique_ptr<char[]> buffer;
   size_t capacity = 0;     // the buffer's size: the run's readBufferSize option, or larger
   size_t pos = 0;
-  size_t end = 0;
+  size_t end = 0;     // where the bytes that may be read now end: `filled`, or the stop
+  size_t filled = 0;  // the bytes the buffer holds
   uint64_t bufferOffset = 0;  // where in the file the buffer's bytes begin
+  // Where the reader stops, as at the end of the input, with `atStop` set: a line start
+  // where the section goes on in parts (rewriter/section_parts.h). kNoStop for none.
+  static constexpr uint64_t kNoStop = UINT64_MAX;
+  uint64_t stopAt = kNoStop;
+  bool atStop = false;
+  bool stopLost = false;  // a piece ran past the stop (the file changed): it was dropped
   bool atEnd = false;
   bool failed = false;     // a read error happened; the input is not complete
   std::string straddling;  // the last piece that straddled a refill
@@ -56,6 +63,14 @@ inline uint64_t readOffset(const LineReader& reader) { return reader.bufferOffse
 // Reads the file again from `offset`, as startReading would from there; false when the file
 // cannot be repositioned.
 bool readAgainFrom(LineReader& reader, uint64_t offset);
+
+// Makes the reader stop at the line start `offset` (kNoStop: nowhere), which lies at or
+// after where it stands; the stop it stood at is left behind.
+void stopReaderAt(LineReader& reader, uint64_t offset);
+
+// Goes on to `offset`, at or after where the reader stands, reading the bytes before it
+// without handing them out; false when the input ended or failed before it.
+bool skipTo(LineReader& reader, uint64_t offset);
 
 // The rest of readLinePiece: a piece that reaches the end of the buffer.
 bool readPieceAcrossRefill(LineReader& reader, std::string_view& line);

@@ -203,3 +203,35 @@ TEST(LineReader, ReadErrorIsNotTheEndOfInput) {
   EXPECT_TRUE(reader.failed);
   changeFileHooks() = saved;
 }
+
+// A stop is met as the end of what may be read, at whatever buffer size; a stop that turns
+// out to be no line start is dropped, the piece read whole; skipping goes on to an offset
+// across refills without handing out the bytes before it.
+TEST(LineReader, StopsAndSkipsAtAnyBufferSize) {
+  const std::string input = "aaa\nbbbbbbbb\ncc\ndd\n";
+  for (const size_t size : {size_t{1}, size_t{3}, size_t{7}, size_t{64}}) {
+    SCOPED_TRACE(size);
+    changeRunOptions().readBufferSize = size;
+    FILE* file = openMemoryInput(input);
+    LineReader reader;
+    startReading(reader, file);
+    std::string_view line;
+    stopReaderAt(reader, 4);
+    ASSERT_TRUE(readLinePiece(reader, line));
+    EXPECT_EQ(line, "aaa\n");
+    EXPECT_FALSE(readLinePiece(reader, line));
+    EXPECT_TRUE(reader.atStop);
+    stopReaderAt(reader, 9);
+    ASSERT_TRUE(readLinePiece(reader, line));
+    EXPECT_EQ(line, "bbbbbbbb\n");
+    EXPECT_TRUE(reader.stopLost);
+    ASSERT_TRUE(skipTo(reader, 16));
+    ASSERT_TRUE(readLinePiece(reader, line));
+    EXPECT_EQ(line, "dd\n");
+    EXPECT_FALSE(readLinePiece(reader, line));
+    EXPECT_FALSE(reader.atStop);
+    EXPECT_FALSE(skipTo(reader, 40));
+    std::fclose(file);
+  }
+  changeRunOptions() = RunOptions();
+}

@@ -26,10 +26,12 @@ std::optional<size_t> byteCount(const char* text) {
 
 }  // namespace
 
-void readRunOptions(const char* scan, const char* readBuffer, const char* sectionMemory) {
+void readRunOptions(const char* scan, const char* readBuffer, const char* sectionMemory,
+                    const char* partSize) {
   RunOptions& options = changeRunOptions();
   if (scan != nullptr && std::string_view(scan) == "plain") options.scan = ScanMode::Plain;
   if (const std::optional<size_t> n = byteCount(readBuffer)) options.readBufferSize = *n;
   if (const std::optional<size_t> n = byteCount(sectionMemory))
     options.sectionMemoryLimit = *n;
+  if (const std::optional<size_t> n = byteCount(partSize)) options.partSize = *n;
 }

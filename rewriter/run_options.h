@@ -22,6 +22,10 @@ struct RunOptions {
   // written; a larger one goes to its temporary file as it is scanned and is copied from
   // there.
   size_t sectionMemoryLimit = size_t{4} << 20;
+  // A long section is recognised in parts of about this many bytes on the workers, each
+  // part running to the end of the line it ends in; a section shorter than a few parts is
+  // scanned in one piece.
+  size_t partSize = size_t{512} << 10;
 };
 
 // The options of the run, read-only to the scan: only changeRunOptions and readRunOptions
@@ -39,9 +43,10 @@ RunOptions& changeRunOptions();
 
 // Sets the options from the environment's values (null when a variable is not set), for
 // diagnostics only: TARVEXCOV_SCAN=plain, TARVEXCOV_READ_BUFFER=<bytes> and
-// TARVEXCOV_SECTION_MEMORY=<bytes> (at least 1 each). A variable that is not set, or whose
-// value is not one of these, leaves its option as it is.
-void readRunOptions(const char* scan, const char* readBuffer, const char* sectionMemory);
+// TARVEXCOV_SECTION_MEMORY=<bytes> and TARVEXCOV_PART_SIZE=<bytes> (at least 1 each). A
+// variable that is not set, or whose value is not one of these, leaves its option as it is.
+void readRunOptions(const char* scan, const char* readBuffer, const char* sectionMemory,
+                    const char* partSize);
 
 // Whether lines are scanned the plain way.
 inline bool plainScan() { return runOptions.scan == ScanMode::Plain; }

@@ -16,8 +16,9 @@
 
 namespace {
 
-// Sets or clears the three variables, reads the options afresh and restores the defaults.
-RunOptions optionsFrom(const char* scan, const char* buffer, const char* memory) {
+// Sets or clears the four variables, reads the options afresh and restores the defaults.
+RunOptions optionsFrom(const char* scan, const char* buffer, const char* memory,
+                       const char* part) {
   const auto set = [](const char* name, const char* value) {
     if (value != nullptr)
       setenv(name, value, 1);
@@ -27,11 +28,13 @@ RunOptions optionsFrom(const char* scan, const char* buffer, const char* memory)
   set("TARVEXCOV_SCAN", scan);
   set("TARVEXCOV_READ_BUFFER", buffer);
   set("TARVEXCOV_SECTION_MEMORY", memory);
+  set("TARVEXCOV_PART_SIZE", part);
   changeRunOptions() = RunOptions();
   readRunSettings();
   const RunOptions got = runOptions;
   changeRunOptions() = RunOptions();
-  for (const char* name : {"TARVEXCOV_SCAN", "TARVEXCOV_READ_BUFFER", "TARVEXCOV_SECTION_MEMORY"})
+  for (const char* name : {"TARVEXCOV_SCAN", "TARVEXCOV_READ_BUFFER", "TARVEXCOV_SECTION_MEMORY",
+                           "TARVEXCOV_PART_SIZE"})
     unsetenv(name);
   return got;
 }
@@ -41,28 +44,30 @@ RunOptions optionsFrom(const char* scan, const char* buffer, const char* memory)
 TEST(RunOptions, TakenFromTheEnvironmentOnlyWhenValid) {
   const RunOptions defaults;
   struct Case {
-    const char *scan, *buffer, *memory;
+    const char *scan, *buffer, *memory, *part;
     ScanMode wantScan;
-    size_t wantBuffer, wantMemory;
+    size_t wantBuffer, wantMemory, wantPart;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, ScanMode::Fast, defaults.readBufferSize,
-       defaults.sectionMemoryLimit},
-      {"plain", "37", "300", ScanMode::Plain, 37, 300},
-      {"Plain", "1", "1", ScanMode::Fast, 1, 1},
+      {nullptr, nullptr, nullptr, nullptr, ScanMode::Fast, defaults.readBufferSize,
+       defaults.sectionMemoryLimit, defaults.partSize},
+      {"plain", "37", "300", "5", ScanMode::Plain, 37, 300, 5},
+      {"Plain", "1", "1", "1", ScanMode::Fast, 1, 1, 1},
       // Nothing but a positive count of bytes in digits is taken.
-      {"", "0", "-5", ScanMode::Fast, defaults.readBufferSize, defaults.sectionMemoryLimit},
-      {"fast", "12k", " 300", ScanMode::Fast, defaults.readBufferSize,
-       defaults.sectionMemoryLimit},
-      {nullptr, "99999999999999999999999", "", ScanMode::Fast, defaults.readBufferSize,
-       defaults.sectionMemoryLimit},
+      {"", "0", "-5", "0", ScanMode::Fast, defaults.readBufferSize, defaults.sectionMemoryLimit,
+       defaults.partSize},
+      {"fast", "12k", " 300", "1M", ScanMode::Fast, defaults.readBufferSize,
+       defaults.sectionMemoryLimit, defaults.partSize},
+      {nullptr, "99999999999999999999999", "", "", ScanMode::Fast, defaults.readBufferSize,
+       defaults.sectionMemoryLimit, defaults.partSize},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scan ? c.scan : "(unset)") + " " + (c.buffer ? c.buffer : "-"));
-    const RunOptions got = optionsFrom(c.scan, c.buffer, c.memory);
+    const RunOptions got = optionsFrom(c.scan, c.buffer, c.memory, c.part);
     EXPECT_EQ(got.scan, c.wantScan);
     EXPECT_EQ(got.readBufferSize, c.wantBuffer);
     EXPECT_EQ(got.sectionMemoryLimit, c.wantMemory);
+    EXPECT_EQ(got.partSize, c.wantPart);
   }
 }
 

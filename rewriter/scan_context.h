@@ -15,7 +15,10 @@
 #include "rewriter/scan_states.h"
 
 class MessageQueue;
+class PartWorkers;
 struct StateHandlers;
+
+
 
 // How one section of an input file ended.
 enum class SectionResult {
@@ -41,6 +44,28 @@ struct ModelElement {
   std::string name;
   int32_t branchId = 0;
   ElementKind kind = ElementKind::None;
+};
+
+// What the scan of a section part notes for the part's commit (rewriter/section_parts.h):
+// the console lines it would have printed, to be printed then; the chain names it did not
+// find in its own list, which the section's list must not hold either for the part to be
+// kept; the states its list passed over, each after as many elements of the list and bytes
+// of the part's output, which the section's list is asked to take again in their place; and
+// where in the part's output the STATE record of each state its list took lies, written
+// inline.
+struct PassedOverState {
+  size_t listedBefore;
+  uint64_t writtenBefore;
+  ModelElement element;
+};
+struct StateRecordBytes {
+  uint64_t from, to;
+};
+struct PartNotes {
+  std::vector<std::string> notices;
+  std::vector<std::string> chainNames;
+  std::vector<PassedOverState> statesPassedOver;
+  std::vector<StateRecordBytes> stateRecords;
 };
 
 // An element as a list holds it: 16 bytes, its name in the list's arena. A name is part of
@@ -139,6 +164,12 @@ struct ScanContext : CarriedState {
   // The section is being read a second time: the console lines it prints were printed the
   // first time.
   bool readingAgain = false;
+  // The workers that may recognise parts of a long section beside this scan (the in-turn
+  // scan of a run with several jobs), or null.
+  PartWorkers* partWorkers = nullptr;
+  // Set while a part is recognised on a worker: the scan's console lines and chain look-ups
+  // are noted there instead.
+  PartNotes* partNotes = nullptr;
 
   // Per file: the FD number of the existing output file by its whole value (the digits
   // without leading zeros, "-" before a negative one), absent when it has none.

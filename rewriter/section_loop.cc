@@ -10,6 +10,7 @@
 #include "rewriter/line_shapes.h"
 #include "rewriter/record_templates.h"
 #include "rewriter/scan_handlers.h"
+#include "rewriter/section_parts.h"
 
 std::optional<std::string> readFdNumber(const std::string& path, OutputSide& placer) {
   FILE* file = placer.openWithRoom(openInputFile, path);
@@ -42,12 +43,8 @@ SectionResult endSection(ScanContext& ctx, LineReader& in, std::string_view line
 
 }  // namespace
 
-SectionResult scanSection(ScanContext& ctx, LineReader& in, OutputStream& out) {
-  emptyList(ctx.stateList);
-  emptyList(ctx.transitionList);
-  in.kept = &ctx.heldLine.untracked();
+LinesEnd scanLines(ScanContext& ctx, LineReader& in, OutputStream& out, std::string_view& line) {
   const StateHandlers* const table = ctx.handlers;
-  std::string_view line;
   for (;;) {
     const StateHandlers& handlers = table[static_cast<size_t>(ctx.state)];
     // After a run, the search for the next one is made anew unless the run ended at a
@@ -57,19 +54,34 @@ SectionResult scanSection(ScanContext& ctx, LineReader& in, OutputStream& out) {
       run = handlers.run(ctx, in, out);
       if (run.tookLines && !run.triggerNext) continue;
     }
-    if (!readLinePiece(in, line)) {
-      writeBytes(out, TreeEnd);
-      return endSection(ctx, in, line, SectionResult::EndOfInput);
-    }
-    if (ctx.state == ScanState::UpToDate)
-      return endSection(ctx, in, line, SectionResult::UpToDate);
+    if (!readLinePiece(in, line)) return in.atStop ? LinesEnd::Stop : LinesEnd::Input;
+    if (ctx.state == ScanState::UpToDate) return LinesEnd::UpToDate;
     if (handlers.quietLine != nullptr && !run.triggerNext && !handlers.holdsTrigger(line))
       handlers.quietLine(ctx, line, out);
     else
       handlers.line(ctx, line, out);
-    if (ctx.state == ScanState::Header) {
-      writeBytes(out, TreeEnd);
-      return endSection(ctx, in, line, SectionResult::NextSection);
+    if (ctx.state == ScanState::Header) return LinesEnd::Header;
+  }
+}
+
+SectionResult scanSection(ScanContext& ctx, LineReader& in, OutputStream& out) {
+  emptyList(ctx.stateList);
+  emptyList(ctx.transitionList);
+  in.kept = &ctx.heldLine.untracked();
+  SectionParts parts(ctx, in);
+  std::string_view line;
+  for (;;) {
+    LinesEnd end = scanLines(ctx, in, out, line);
+    if (end == LinesEnd::Stop) end = parts.arrive(ctx, in, out, line);
+    switch (end) {
+      case LinesEnd::Stop: continue;
+      case LinesEnd::Input:
+        writeBytes(out, TreeEnd);
+        return endSection(ctx, in, line, SectionResult::EndOfInput);
+      case LinesEnd::UpToDate: return endSection(ctx, in, line, SectionResult::UpToDate);
+      case LinesEnd::Header:
+        writeBytes(out, TreeEnd);
+        return endSection(ctx, in, line, SectionResult::NextSection);
     }
   }
 }

@@ -191,6 +191,32 @@ for signals in TERM "INT TERM"; do for mode in inline deferred; do
   [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
 done; done
 
+# Interrupted while parts of the big section are out on the workers: SIGTERM sent by strace as
+# the input is read where a part lies (its tenth such read, the scan's or a worker's), in both
+# readings of a deferred section. The scan stops at its next look, while it waits for a part
+# or reads on; the parts not begun are taken back and those under way waited for before the
+# input is closed, and the run ends as any interrupted run does.
+for mode in inline deferred; do
+  begin_case "sigTERM-while-parts-of-a-big-$mode-section-are-out"
+  strace_works || continue
+  mkdir in out
+  big_section_input "$mode" 2000000 > in/Big.fdc
+  previous_text Big.fdc > out/Big.fdc
+  cp out/Big.fdc previous && cp in/Big.fdc input
+  HOME=$PWD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 env --default-signal \
+    strace -f -qq -o /dev/null -P "$PWD/in/Big.fdc" -e trace=pread64 \
+    -e inject=pread64:signal=TERM:when=10 "$tool" --jobs 4 in out "$version" \
+    > stdout 2> stderr &
+  wait $! 2> /dev/null; status=$?
+  expect_status 143
+  expect_no_working_files in out
+  cmp -s out/Big.fdc previous || fail "the previous output changed"
+  [ -e in/tvxcovstat.cov ] && fail "a report was placed"
+  [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
+  cmp -s in/Big.fdc input || fail "the input changed"
+  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
+done
+
 # Interrupted while it waits for a folder that another run holds: it ends at once, with the
 # header messages only, and leaves no report working file.
 begin_case while-waiting-for-a-folder

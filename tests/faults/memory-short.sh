@@ -81,6 +81,9 @@ else
     each_allocation_failing every-allocation 0-1000000000 $jobs
   done
   unset TARVEXCOV_SCAN
+  # Parts of a byte: the workers also recognise nearly every line of each section, and any of
+  # their allocations may fail too (the worker then gives its part back to the scan and ends).
+  TARVEXCOV_PART_SIZE=1 each_allocation_failing every-allocation-in-parts 0-1000000000 8
 fi
 
 # Files whose conversion needs some memory, under an address-space limit 40 MB above the
