@@ -24,10 +24,11 @@ depends_problems "$deb"
 verdict "package $(basename "$deb") depends on: $depends" "${problems[@]}"
 
 # The unit tests start with a capital; golden.* is the NEON lane, the best one on arm64, and
-# every other way of running the scenarios is run too, but golden-sse2: on arm64 that width
+# every other way of running the scenarios is run too (parts of a byte on the workers among
+# them, where the weaker memory order of arm64 would show), but golden-sse2: on arm64 that width
 # leaves the NEON lane, golden.* again. The fault and side-by-side scenarios, which hold the
 # process with strace, limits and signals, run on the host's build.
-golden_ways='golden|golden-plain|golden-scalar|golden-tiny|golden-jobs8'
+golden_ways='golden|golden-plain|golden-scalar|golden-tiny|golden-jobs8|golden-parts'
 if bash scripts/run-ctest.sh --test-dir "$build" -j "${JOBS:-$(nproc)}" \
      -R "^([A-Z]|vector-width\\.|($golden_ways)\\.)" > "$work/ctest" 2>&1
 then
