@@ -111,10 +111,11 @@ HEAD
 
 # in/Big.fdc converted into an out/ that is a file system of SIZE holding its previous output,
 # with the given environment: the disk is full at a write of its temporary file, which gets
-# "Unable to create", the reason, and nothing left behind; its summary counts TRANSITIONS.
-#   big_on_full_disk SIZE TRANSITIONS NOTE [VARIABLE=VALUE...]
+# "Unable to create", the reason, and nothing left behind; its summary counts STATES and
+# TRANSITIONS.
+#   big_on_full_disk SIZE STATES TRANSITIONS NOTE [VARIABLE=VALUE...]
 big_on_full_disk() {
-  local size=$1 transitions=$2 note=$3; shift 3
+  local size=$1 states=$2 transitions=$3 note=$4; shift 4
   if ! mount -t tmpfs -o size="$size" tarvexcov-full out 2>/dev/null; then
     echo "note: no small file system can be mounted here; $note"
     return
@@ -125,7 +126,7 @@ big_on_full_disk() {
   { run_header in out
     echo "TarvexCov: analysing Big.fdc"
     echo "TarvexCov: Unable to create the file out/Big.fdc !"
-    summary 0 1 0 0 "$transitions" 0 0
+    summary 0 "$states" 0 0 "$transitions" 0 0
     echo "TarvexCov: 0 FDC Files updated"; } > expected
   expect_status 0
   expect_diagnostics "out/Big.fd_: No space left on device"
@@ -141,7 +142,7 @@ big_on_full_disk() {
 begin_case disk-full-small-file-system
 mkdir -p in out
 big_transitions_input deferred
-big_on_full_disk 128k 1200 "the file hooks' sweep shows a full disk"
+big_on_full_disk 128k 1 1200 "the file hooks' sweep shows a full disk"
 
 # A full disk met behind the scan: one big section, whose temporary file is written by a
 # thread of its own once it has filled the section memory twice (8 MiB), on a file system
@@ -151,7 +152,7 @@ big_on_full_disk 128k 1200 "the file hooks' sweep shows a full disk"
 begin_case disk-full-behind-the-scan
 mkdir -p in out
 big_section_input inline 400000 > in/Big.fdc
-big_on_full_disk 12m 1 "the unit tests fail the writes behind"
+big_on_full_disk 12m 1 1 "the unit tests fail the writes behind"
 
 # The same with a section memory of 16 KiB, so that the section goes on to its temporary file
 # and, past its first two buffers, is written there by a thread of its own behind the scan: as
@@ -161,7 +162,7 @@ for mode in inline deferred; do
   begin_case "disk-full-written-behind-$mode"
   mkdir -p in out
   big_transitions_input "$mode"
-  big_on_full_disk 128k 1200 "the file hooks' sweep shows a full disk" \
+  big_on_full_disk 128k 1 1200 "the file hooks' sweep shows a full disk" \
     TARVEXCOV_SECTION_MEMORY=16384
 done
 
@@ -177,25 +178,8 @@ mkdir -p in out
   awk 'BEGIN { for (i = 1; i <= 16000; i++)
     printf "//{{{ZMT state '"'"'S%d'"'"'\n@BRANCH MARK=TB ID=%d SUM=0@{\n//{{{ZMT transition '"'"'t%d'"'"'\n@BRANCH MARK=TB ID=%d0 SUM=1@{\n  step(%d);\n}@/BRANCH@@/NODE@\n", i, i, i, i, i }'
 } > in/Big.fdc
-if mount -t tmpfs -o size=1m tarvexcov-full out 2>/dev/null; then
-  previous_text Big.fdc > out/Big.fdc
-  HOME=$PWD TARVEXCOV_SECTION_MEMORY=16384 "$tool" in out "$version" > stdout 2> stderr
-  status=$?
-  { run_header in out
-    echo "TarvexCov: analysing Big.fdc"
-    echo "TarvexCov: Unable to create the file out/Big.fdc !"
-    summary 0 16000 0 0 16000 0 0
-    echo "TarvexCov: 0 FDC Files updated"; } > expected
-  expect_status 0
-  expect_diagnostics "out/Big.fd_: No space left on device"
-  expect_stdout
-  expect_previous Big.fdc
-  expect_no_working_files in out
-  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
-  umount out
-else
-  echo "note: no small file system can be mounted here; the unit tests fail the writes behind"
-fi
+big_on_full_disk 1m 16000 16000 "the unit tests fail the writes behind" \
+  TARVEXCOV_SECTION_MEMORY=16384
 
 # The final rename fails: folders stand where the output files would go. Door fails when
 # its working file is moved, Lamp when its temporary file is.
