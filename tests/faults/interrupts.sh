@@ -153,6 +153,18 @@ if shim_for held_ahead; then
   [ -e in/tvxcovstat.cov ] && fail "a report was placed"
 fi
 
+# What an interrupted run on in/Big.fdc leaves: its previous output and its input as they were
+# (the copies `previous` and `input`), nothing else in out/, no report, nothing on standard
+# error.
+expect_big_left_as_it_was() {
+  expect_no_working_files in out
+  cmp -s out/Big.fdc previous || fail "the previous output changed"
+  [ -e in/tvxcovstat.cov ] && fail "a report was placed"
+  [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
+  cmp -s in/Big.fdc input || fail "the input changed"
+  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
+}
+
 # Interrupted in the middle of one big section, while its input is read ahead and its
 # temporary file is written and synced behind the scan: as it is scanned (inline STATE
 # records: it would become the output), or as it is read the second time (deferred ones: the
@@ -183,12 +195,7 @@ for signals in TERM "INT TERM"; do for mode in inline deferred; do
   else
     case $status in 130 | 143) ;; *) fail "exit status $status, expected 130 or 143" ;; esac
   fi
-  expect_no_working_files in out
-  cmp -s out/Big.fdc previous || fail "the previous output changed"
-  [ -e in/tvxcovstat.cov ] && fail "a report was placed"
-  [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
-  cmp -s in/Big.fdc input || fail "the input changed"
-  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
+  expect_big_left_as_it_was
 done; done
 
 # Interrupted while parts of the big section are out on the workers: SIGTERM sent by strace as
@@ -209,12 +216,7 @@ for mode in inline deferred; do
     > stdout 2> stderr &
   wait $! 2> /dev/null; status=$?
   expect_status 143
-  expect_no_working_files in out
-  cmp -s out/Big.fdc previous || fail "the previous output changed"
-  [ -e in/tvxcovstat.cov ] && fail "a report was placed"
-  [ -s stderr ] && fail "stderr is not empty: $(head -n 5 stderr)"
-  cmp -s in/Big.fdc input || fail "the input changed"
-  [ "$(ls -A out)" = Big.fdc ] || fail "out/ holds $(ls -A out)"
+  expect_big_left_as_it_was
 done
 
 # Interrupted while it waits for a folder that another run holds: it ends at once, with the
