@@ -37,6 +37,15 @@ bool recordWrite(FILE*, const void* data, size_t size) {
   return false;
 }
 
+// Starts `out` on a temporary file with `buffer` as its own, its writes recorded from now on.
+void startRecordedStream(OutputStream& out, std::vector<char>& buffer, bool behind) {
+  writes.clear();
+  changeFileHooks().write = recordWrite;
+  out.file = std::tmpfile();
+  useOwnBuffer(out, buffer.data(), buffer.size());
+  out.mayWriteBehind = behind;
+}
+
 void watchBytes(void* context, std::string_view bytes) {
   static_cast<std::string*>(context)->append(bytes);
 }
@@ -59,14 +68,10 @@ struct Written {
 // Writes `bytes` as a scan and a placing do: pieces of many sizes (with `large`, some of them
 // past the buffer), a few as large writes, a drain halfway; then finishes the stream.
 Written writeAll(const std::string& bytes, size_t capacity, bool behind, bool large) {
-  writes.clear();
-  changeFileHooks().write = recordWrite;
   std::vector<char> buffer(capacity);
   Written got;
   OutputStream out;
-  out.file = std::tmpfile();
-  useOwnBuffer(out, buffer.data(), capacity);
-  out.mayWriteBehind = behind;
+  startRecordedStream(out, buffer, behind);
   out.watch = watchBytes;
   out.watchContext = &got.watched;
   const size_t mixed[] = {3, 41, 700, capacity - 1, capacity, 2 * capacity + 5, 70000, 1};
@@ -184,11 +189,7 @@ TEST(WriteBehind, WhatAWriteBehindThrowsReachesTheStreamsThreadOnce) {
   const auto writeAndEnd = [&](bool abandon) {
     OutputStream out;
     std::vector<char> buffer(capacity);
-    changeFileHooks().write = recordWrite;
-    writes.clear();
-    out.file = std::tmpfile();
-    useOwnBuffer(out, buffer.data(), capacity);
-    out.mayWriteBehind = true;
+    startRecordedStream(out, buffer, true);
     struct Closed {  // the stream is closed whichever call throws
       OutputStream& out;
       ~Closed() {
@@ -255,13 +256,9 @@ TEST(WriteBehind, BytesTheWatchLetsGoAreNeverWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writes.clear();
-    changeFileHooks().write = recordWrite;
     std::vector<char> buffer(capacity);
     OutputStream out;
-    out.file = std::tmpfile();
-    useOwnBuffer(out, buffer.data(), capacity);
-    out.mayWriteBehind = true;
+    startRecordedStream(out, buffer, true);
     LetGo letGo;
     letGo.out = &out;
     letGo.after = c.after;
@@ -302,13 +299,9 @@ TEST(WriteBehind, AStreamTakenBackToItsFileWritesFromThatBufferOn) {
   failAt = 0;
   for (const bool big : {false, true}) {
     SCOPED_TRACE(big ? "big" : "not big");
-    writes.clear();
-    changeFileHooks().write = recordWrite;
     std::vector<char> buffer(capacity);
     OutputStream out;
-    out.file = std::tmpfile();
-    useOwnBuffer(out, buffer.data(), capacity);
-    out.mayWriteBehind = true;
+    startRecordedStream(out, buffer, true);
     out.watchOnly = true;
     TakeBack back;
     back.out = &out;
