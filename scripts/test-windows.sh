@@ -36,11 +36,25 @@ if [ -n "$problems" ]; then
 fi
 echo "ok   windows manual TarvexCov.txt: ASCII, CR LF, no hyphenated words"
 
-# A fresh wine prefix of our own, and its wine server ended with it.
+# A fresh wine prefix of our own, and its wine server ended with it. The server keeps its
+# socket in a folder named after the prefix's device and inode, under a folder of wine's in
+# /tmp: that one goes too, and its parent where nothing else is left in it.
 export WINEDEBUG=-all
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX
-trap 'wineserver -k > /dev/null 2>&1 || true; rm -rf "$WINEPREFIX" "$unpacked"' EXIT
+serverName=$(stat -c 'server-%D' "$WINEPREFIX")-$(printf '%x' "$(stat -c %i "$WINEPREFIX")")
+endWine() {
+  wineserver -k > /dev/null 2>&1 || true
+  wineserver -w > /dev/null 2>&1 || true
+  local server
+  for server in /tmp/wine-*/"$serverName" "${TMPDIR:-/tmp}"/wine-*/"$serverName"; do
+    [ -d "$server" ] || continue
+    rm -rf "$server"
+    rmdir "$(dirname "$server")" 2> /dev/null || true
+  done
+  rm -rf "$WINEPREFIX" "$unpacked"
+}
+trap endWine EXIT
 set +e
 startLog=$(wine cmd /c exit 7 < /dev/null 2>&1)
 started=$?
