@@ -46,6 +46,16 @@ void startRecordedStream(OutputStream& out, std::vector<char>& buffer, bool behi
   out.mayWriteBehind = behind;
 }
 
+// Writes `bytes` to `out` in pieces of 41 and finishes it; the file hooks are the platform's
+// again afterwards.
+bool writePiecesAndFinish(OutputStream& out, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size(); at += 41)
+    writeBytes(out, std::string_view(bytes).substr(at, 41));
+  const bool finished = finishOutput(out);
+  changeFileHooks() = platformFileHooks;
+  return finished;
+}
+
 void watchBytes(void* context, std::string_view bytes) {
   static_cast<std::string*>(context)->append(bytes);
 }
@@ -264,10 +274,7 @@ TEST(WriteBehind, BytesTheWatchLetsGoAreNeverWritten) {
     letGo.after = c.after;
     out.watch = watch;
     out.watchContext = &letGo;
-    for (size_t at = 0; at < bytes.size(); at += 41)
-      writeBytes(out, std::string_view(bytes).substr(at, 41));
-    EXPECT_TRUE(finishOutput(out));
-    changeFileHooks() = platformFileHooks;
+    EXPECT_TRUE(writePiecesAndFinish(out, bytes));
     EXPECT_TRUE(letGo.seen == bytes) << "the watch saw other bytes";
     EXPECT_TRUE(joined(writes) == bytes.substr(0, letGo.written)) << "let-go bytes were written";
     EXPECT_EQ(callsOnOtherThreads(writes) > 0, c.behind);
@@ -308,10 +315,7 @@ TEST(WriteBehind, AStreamTakenBackToItsFileWritesFromThatBufferOn) {
     back.big = big;
     out.watch = watch;
     out.watchContext = &back;
-    for (size_t at = 0; at < bytes.size(); at += 41)
-      writeBytes(out, std::string_view(bytes).substr(at, 41));
-    EXPECT_TRUE(finishOutput(out));
-    changeFileHooks() = platformFileHooks;
+    EXPECT_TRUE(writePiecesAndFinish(out, bytes));
     EXPECT_TRUE(back.seen == bytes) << "the watch saw other bytes";
     EXPECT_TRUE(joined(writes) == bytes.substr(back.from)) << "other bytes were written";
     ASSERT_GT(writes.size(), kFullBuffersBeforeWritingBehind);
@@ -356,10 +360,7 @@ TEST(WriteBehind, AWritebackAskedWithABufferGoesBehindWithIt) {
     out.mayWriteBehind = behind;
     out.watch = watch;
     out.watchContext = &out;
-    for (size_t at = 0; at < bytes.size(); at += 41)
-      writeBytes(out, std::string_view(bytes).substr(at, 41));
-    EXPECT_TRUE(finishOutput(out));
-    changeFileHooks() = platformFileHooks;
+    EXPECT_TRUE(writePiecesAndFinish(out, bytes));
     ASSERT_EQ(calls.size(), writes.size()) << "a writeback lost or made twice";
     EXPECT_EQ(joined(writes), bytes);
     EXPECT_EQ(callsOnOtherThreads(writes) >= 3, behind);
